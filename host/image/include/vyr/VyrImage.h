@@ -1,0 +1,123 @@
+// VyrImage.h: an image of 1 to 4 interleaved channels of 8- or 16-bit
+// unsigned integers or 32- or 64-bit floats, with the point services that the
+// regions use to extract and inject values along a path.
+//
+// Coordinates: x runs along the width, y along the height, and the centre of
+// pixel (i, j) is at the point (i, j). A point's nearest pixel is
+// (floor(x + 0.5), floor(y + 0.5)).
+//
+//   CVyrImage image;
+//   image.Create(640, 480, VYR_PIXEL_U8);
+//   TVyrPhsPointList points{{10.5, 20.0}, {11.5, 20.0}};
+//   CVyrImage profile;                         // takes the image's pixel type
+//   image.GetPixelSet(points, &profile, true); // 2 x 1, bilinear
+//
+// An image either owns a zero-filled buffer (Create) or wraps caller memory
+// without copying (Attach); the caller keeps wrapped memory alive. Copies are
+// deep and own their pixels. Every operation that can fail returns an
+// ERR_TYPE: ERR_NONE (0) on success, a distinct code for each failure, and a
+// failed operation leaves every image as it was.
+#pragma once
+
+#include <vyr/VyrImageExport.h>
+#include <vyr/VyrImageInfo.h>
+#include <vyr/VyrPixelType.h>
+#include <vyr/VyrVector.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class VYRIMAGE_EXPORT CVyrImage {
+public:
+  /// Result of the image operations: 0 is success.
+  enum ERR_TYPE : int {
+    ERR_NONE = 0,
+    ERR_NULL_POINTER = 1,      ///< a pointer argument that must be set is null
+    ERR_BAD_DIMENSION = 2,     ///< a width or height below 1
+    ERR_BAD_PIXEL_TYPE = 3,    ///< an unknown pixel type, or none where one is needed
+    ERR_BAD_CHANNELS = 4,      ///< a channel count outside 1 to 4
+    ERR_BAD_STRIDE = 5,        ///< a row stride shorter than a row or not a multiple of the sample size
+    ERR_BAD_ALIGNMENT = 6,     ///< wrapped memory not aligned to the sample size
+    ERR_SIZE_OVERFLOW = 7,     ///< the byte size of the image does not fit in memory
+    ERR_SAME_IMAGE = 8,        ///< the destination or source is this image itself
+    ERR_SOURCE_TOO_SMALL = 9,  ///< the source holds fewer pixels than there are points
+    ERR_CHANNEL_MISMATCH = 10, ///< the source's channel count differs from this image's
+    ERR_OUT_OF_RANGE = 11,     ///< a pixel or channel outside the image
+  };
+
+  /// An empty, untyped image: width = height = 0, one channel.
+  CVyrImage() noexcept;
+  /// A deep copy: the copy owns its own pixels, also of a wrapping image.
+  CVyrImage(const CVyrImage& other);
+  /// Takes over the other's pixels; the other is left empty and untyped.
+  CVyrImage(CVyrImage&& other) noexcept;
+  CVyrImage& operator=(const CVyrImage& other);
+  CVyrImage& operator=(CVyrImage&& other) noexcept;
+  ~CVyrImage();
+
+  /// Makes this an owned, zero-filled width x height image. On failure the
+  /// image is unchanged. Throws std::bad_alloc when memory runs out.
+  ERR_TYPE Create(int width, int height, EVyrPixelType type, int channels = 1);
+  /// Wraps caller memory of `height` rows, `rowStrideBytes` apart, without
+  /// copying. The memory must stay valid while this image uses it.
+  ERR_TYPE Attach(void* data, int width, int height, std::ptrdiff_t rowStrideBytes, EVyrPixelType type,
+                  int channels = 1);
+  /// Empties the image but gives it a format, for example a float
+  /// destination that GetPixelSet fills with exact interpolated values.
+  ERR_TYPE SetEmpty(EVyrPixelType type, int channels = 1);
+  /// Releases the pixels: the image becomes empty and untyped.
+  void Release() noexcept;
+
+  int GetWidth() const noexcept { return m_nWidth; }
+  int GetHeight() const noexcept { return m_nHeight; }
+  int GetChannels() const noexcept { return m_nChannels; }
+  EVyrPixelType GetPixelType() const noexcept { return m_eType; }
+  /// Bytes from one row to the next.
+  std::ptrdiff_t GetStride() const noexcept { return m_nStride; }
+  /// The first byte of row 0, or null for an empty image.
+  void* GetData() noexcept { return m_pData; }
+  const void* GetData() const noexcept { return m_pData; }
+  bool IsEmpty() const noexcept { return m_nWidth == 0 || m_nHeight == 0; }
+  /// True when the image owns its buffer, false when it wraps caller memory.
+  bool OwnsPixels() const noexcept { return m_pOwned != nullptr; }
+
+  /// Writes the whole record on every call. Fails only for a null `info`.
+  ERR_TYPE GetInfo(SVyrImageInfo* info) const;
+
+  /// The sample at pixel (x, y) in `channel` as a double; 0.0 outside the image.
+  double GetValue(int x, int y, int channel = 0) const noexcept;
+  /// Writes `value` to the sample, rounded to nearest (halves up) and
+  /// saturated for integer types; NaN becomes 0 there.
+  ERR_TYPE SetValue(int x, int y, double value, int channel = 0) noexcept;
+
+  /// Reads the values at `points` into `dst`, which becomes a 1-row image of
+  /// one pixel per point with this image's channel count. `bilinear` true
+  /// interpolates between the four pixels around a point (taps clamped to the
+  /// image), false takes the nearest pixel. A point whose nearest pixel lies
+  /// outside the image (NaN and infinite coordinates included) gives 0 in every
+  /// channel. A typed `dst` keeps its pixel type, an untyped one takes this
+  /// image's; integer results are rounded to nearest and saturated. A `dst`
+  /// that already has the right shape is written in place (wrapped memory
+  /// included); otherwise it gets an owned buffer.
+  ERR_TYPE GetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, CVyrImage* dst, bool bilinear) const;
+
+  /// Writes pixel i of `src` (row-major) into the nearest pixel of point i,
+  /// converted with rounding and saturation. Points outside the image are
+  /// skipped; where two points share a pixel the later one wins. Fails, writing
+  /// nothing, when `src` holds fewer pixels than there are points or another
+  /// channel count.
+  ERR_TYPE SetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const CVyrImage* src);
+
+private:
+  ERR_TYPE Adopt(std::unique_ptr<std::uint8_t[]> owned, std::uint8_t* data, int width, int height,
+                 std::ptrdiff_t stride, EVyrPixelType type, int channels) noexcept;
+
+  std::unique_ptr<std::uint8_t[]> m_pOwned;
+  std::uint8_t* m_pData;
+  int m_nWidth;
+  int m_nHeight;
+  int m_nChannels;
+  EVyrPixelType m_eType;
+  std::ptrdiff_t m_nStride;
+};
