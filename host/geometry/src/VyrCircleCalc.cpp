@@ -1,0 +1,212 @@
+// VyrCircleCalc.cpp: CVyrCircleCalc. The choices are documented in the header.
+#include <vyr/VyrCircleCalc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+using LogPoint = TVyrPoint<int, 5>;
+
+constexpr double kTwoPi = 6.283185307179586; // 2 pi rounded to double
+
+/// Coordinate differences at or above this bound make a curve too large (see
+/// Set3ArcPts); below it every product used here fits in 64 bits exactly.
+constexpr std::int64_t kDiffBound = std::int64_t{1} << 24;
+
+std::int64_t Diff(int a, int b) noexcept { return static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b); }
+
+std::int64_t Abs64(std::int64_t v) noexcept { return v < 0 ? -v : v; }
+
+/// The exact integer value hi * 2^24 + lo rounded once to double, for
+/// |hi| < 2^53 and |lo| < 2^53: both terms are exact doubles (scaling by a
+/// power of two is exact), so only the sum rounds.
+double SplitToDouble(std::int64_t hi, std::int64_t lo) noexcept {
+  return std::ldexp(static_cast<double>(hi), 24) + static_cast<double>(lo);
+}
+
+/// (p * Q - q * P) rounded once to double, exactly computed for |p|, |q| < 2^24
+/// and 0 <= P, Q < 2^49: Q and P are split at bit 24 so that every partial
+/// product fits in 64 bits.
+double CrossWeighted(std::int64_t p, std::int64_t bigQ, std::int64_t q, std::int64_t bigP) noexcept {
+  constexpr std::int64_t kLowMask = (std::int64_t{1} << 24) - 1;
+  const std::int64_t hi = p * (bigQ >> 24) - q * (bigP >> 24);           // |.| < 2^50
+  const std::int64_t lo = p * (bigQ & kLowMask) - q * (bigP & kLowMask); // |.| < 2^49
+  return SplitToDouble(hi, lo);
+}
+
+} // namespace
+
+CVyrCircleCalc::CVyrCircleCalc() noexcept
+    : m_eRefusal(REFUSAL_NONE), m_bValid(false), m_bFullCircle(false), m_dCentreX(0.0), m_dCentreY(0.0), m_dRadius(0.0),
+      m_dStartAngle(0.0), m_dSweep(0.0), m_nSamples(0), m_nSteps(0), m_First(), m_Last() {}
+
+CVyrCircleCalc::~CVyrCircleCalc() = default;
+
+void CVyrCircleCalc::Clear(ERefusal refusal) noexcept {
+  m_eRefusal = refusal;
+  m_bValid = false;
+  m_bFullCircle = false;
+  m_dCentreX = 0.0;
+  m_dCentreY = 0.0;
+  m_dRadius = 0.0;
+  m_dStartAngle = 0.0;
+  m_dSweep = 0.0;
+  m_nSamples = 0;
+  m_nSteps = 0;
+  m_First = LogPoint();
+  m_Last = LogPoint();
+}
+
+bool CVyrCircleCalc::Set2CirclePts(const TVyrVector<TVyrPoint<int, 5>, 4101>& points) {
+  if (points.GetSize() != 2) {
+    Clear(REFUSAL_POINT_COUNT);
+    return false;
+  }
+  const LogPoint centre = points[0];
+  const LogPoint rim = points[1];
+  if (centre == rim) {
+    Clear(REFUSAL_COINCIDENT);
+    return false;
+  }
+  // Differences below 2^33 in magnitude: exact as doubles.
+  const double dx = static_cast<double>(Diff(rim.x, centre.x));
+  const double dy = static_cast<double>(Diff(rim.y, centre.y));
+  const double radius = std::sqrt(dx * dx + dy * dy);
+  const double length = kTwoPi * radius;
+  if (!(length <= static_cast<double>(kMaxSamples))) {
+    Clear(REFUSAL_TOO_LARGE);
+    return false;
+  }
+  const auto steps = static_cast<unsigned int>(std::ceil(length)); // >= 7 since radius >= 1
+
+  Clear(REFUSAL_NONE);
+  m_bValid = true;
+  m_bFullCircle = true;
+  m_dCentreX = static_cast<double>(centre.x);
+  m_dCentreY = static_cast<double>(centre.y);
+  m_dRadius = radius;
+  m_dStartAngle = std::atan2(dy, dx);
+  m_dSweep = kTwoPi;
+  m_nSteps = steps;
+  m_nSamples = steps;
+  m_First = rim;
+  m_Last = rim;
+  return true;
+}
+
+bool CVyrCircleCalc::Set3ArcPts(const TVyrVector<TVyrPoint<int, 5>, 4101>& points) {
+  if (points.GetSize() != 3) {
+    Clear(REFUSAL_POINT_COUNT);
+    return false;
+  }
+  const LogPoint p0 = points[0];
+  const LogPoint p1 = points[1];
+  const LogPoint p2 = points[2];
+  if (p0 == p1 || p1 == p2 || p0 == p2) {
+    Clear(REFUSAL_COINCIDENT);
+    return false;
+  }
+
+  // b = p1 - p0, c = p2 - p0; each component below 2^33 in magnitude.
+  const std::int64_t bx = Diff(p1.x, p0.x);
+  const std::int64_t by = Diff(p1.y, p0.y);
+  const std::int64_t cx = Diff(p2.x, p0.x);
+  const std::int64_t cy = Diff(p2.y, p0.y);
+
+  // Collinear exactly when bx*cy - by*cx == 0. Its magnitude is below 2^64
+  // (at most the area of the bounding box, (2^32 - 1)^2), so it is zero
+  // exactly when it is zero modulo 2^64: wrapping unsigned arithmetic decides.
+  {
+    const auto ubx = static_cast<std::uint64_t>(bx);
+    const auto uby = static_cast<std::uint64_t>(by);
+    const auto ucx = static_cast<std::uint64_t>(cx);
+    const auto ucy = static_cast<std::uint64_t>(cy);
+    if (ubx * ucy - uby * ucx == 0) {
+      Clear(REFUSAL_COLLINEAR);
+      return false;
+    }
+  }
+
+  // The arc is longer than |p1 - p0| and |p2 - p0|, each at least the largest
+  // coordinate difference: a difference of 2^24 or more needs at least
+  // 2^24 + 2 samples.
+  if (Abs64(bx) >= kDiffBound || Abs64(by) >= kDiffBound || Abs64(cx) >= kDiffBound || Abs64(cy) >= kDiffBound) {
+    Clear(REFUSAL_TOO_LARGE);
+    return false;
+  }
+
+  // From here every product of two differences fits in 64 bits exactly.
+  const std::int64_t cross = bx * cy - by * cx;               // nonzero, |.| < 2^49
+  const std::int64_t bb = bx * bx + by * by;                  // |b|^2 < 2^49
+  const std::int64_t cc = cx * cx + cy * cy;                  // |c|^2 < 2^49
+  const std::int64_t dot12 = bx * (cx - bx) + by * (cy - by); // dot(d1, d2), |.| < 2^50
+
+  // Circumcentre relative to p0: u = (cy*bb - by*cc, bx*cc - cx*bb) / (2 cross).
+  // The numerators are exact integers below 2^74, rounded once; the
+  // denominator is exact.
+  const double denom = 2.0 * static_cast<double>(cross);
+  const double ux = CrossWeighted(cy, bb, by, cc) / denom;
+  const double uy = CrossWeighted(bx, cc, cx, bb) / denom;
+  const double radius = std::sqrt(ux * ux + uy * uy);
+
+  // Signed sweep: twice the turning angle at p1 from d1 = b to d2 = c - b.
+  // cross(d1, d2) == cross(b, c); both arguments are exact doubles.
+  const double sweep = 2.0 * std::atan2(static_cast<double>(cross), static_cast<double>(dot12));
+  const double length = radius * std::fabs(sweep);
+  // n steps need n + 1 <= kMaxSamples samples.
+  if (!(length <= static_cast<double>(kMaxSamples - 1u))) {
+    Clear(REFUSAL_TOO_LARGE);
+    return false;
+  }
+  auto steps = static_cast<unsigned int>(std::ceil(length));
+  if (steps < 1u) {
+    steps = 1u; // cannot happen (length > |c| >= 1); kept so the division below is safe
+  }
+
+  Clear(REFUSAL_NONE);
+  m_bValid = true;
+  m_bFullCircle = false;
+  m_dCentreX = static_cast<double>(p0.x) + ux;
+  m_dCentreY = static_cast<double>(p0.y) + uy;
+  m_dRadius = radius;
+  m_dStartAngle = std::atan2(-uy, -ux);
+  m_dSweep = sweep;
+  m_nSteps = steps;
+  m_nSamples = steps + 1u;
+  m_First = p0;
+  m_Last = p2;
+  return true;
+}
+
+void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples) const {
+  if (samples == nullptr || !m_bValid || m_nSamples == 0) {
+    return;
+  }
+  const unsigned int oldSize = samples->GetSize();
+  if (m_nSamples > std::numeric_limits<unsigned int>::max() - oldSize) {
+    throw std::length_error("CVyrCircleCalc::Arc2Points: sample list too long");
+  }
+  samples->SetSize(oldSize + m_nSamples); // the one allocation
+  TVyrPoint<double, 6>* out = samples->GetStorage() + oldSize;
+
+  const double anchorX = static_cast<double>(m_First.x);
+  const double anchorY = static_cast<double>(m_First.y);
+  const double halfSweep = 0.5 * m_dSweep;
+  const double steps = static_cast<double>(m_nSteps);
+  const double twoR = 2.0 * m_dRadius;
+
+  out[0] = TVyrPoint<double, 6>(anchorX, anchorY);
+  for (unsigned int k = 1; k < m_nSamples; ++k) {
+    // h = (theta_k - start) / 2; exactly halfSweep at k == steps.
+    const double h = (static_cast<double>(k) / steps) * halfSweep;
+    const double chord = twoR * std::sin(h); // signed chord length from the anchor
+    const double phi = m_dStartAngle + h;    // direction of the chord minus pi/2
+    out[k] = TVyrPoint<double, 6>(anchorX - chord * std::sin(phi), anchorY + chord * std::cos(phi));
+  }
+  if (!m_bFullCircle) {
+    out[m_nSamples - 1] = TVyrPoint<double, 6>(static_cast<double>(m_Last.x), static_cast<double>(m_Last.y));
+  }
+}
