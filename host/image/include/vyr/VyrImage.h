@@ -97,7 +97,8 @@ public:
   /// image), false takes the nearest pixel. A point whose nearest pixel lies
   /// outside the image (NaN and infinite coordinates included) gives 0 in every
   /// channel. A typed `dst` keeps its pixel type, an untyped one takes this
-  /// image's; integer results are rounded to nearest and saturated. A `dst`
+  /// image's (float when this image is untyped too); integer results are
+  /// rounded to nearest (halves up) and saturated. A `dst`
   /// that already has the right shape is written in place (wrapped memory
   /// included); otherwise it gets an owned buffer.
   ERR_TYPE GetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, CVyrImage* dst, bool bilinear) const;
