@@ -6,6 +6,12 @@
 #include <limits>
 #include <stdexcept>
 
+#ifdef _WIN32
+// A client that takes the constant's address reads it from the DLL: this
+// definition makes the DLL export it.
+constexpr unsigned int CVyrCircleCalc::kMaxSamples;
+#endif
+
 namespace {
 
 using LogPoint = TVyrPoint<int, 5>;
