@@ -1,0 +1,324 @@
+#include "VyrPyRegion.h"
+
+#include <vyr/VyrCircleCalc.h>
+
+#include <cstdint>
+#include <limits>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+std::string FormatShape(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t i = 0; i < array.ndim(); ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(array.shape(i));
+  }
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+std::string FormatPoints(const TVyrLogPointList& points) {
+  std::string text;
+  for (const TVyrLogPoint& p : points) {
+    text += (text.empty() ? "" : ", ") + vyrpy::Format(p);
+  }
+  return text;
+}
+
+// Hands a heap object to numpy: the array's base owns it and deletes it with
+// the last view.
+template <class T> py::capsule Owner(std::unique_ptr<T> object) {
+  py::capsule owner(object.get(), [](void* p) { delete static_cast<T*>(p); });
+  static_cast<void>(object.release());
+  return owner;
+}
+
+} // namespace
+
+CVyrPyRegion::CVyrPyRegion(py::object image)
+    : m_ImageObject(std::move(image)), m_pImage(m_ImageObject.cast<CVyrPyImage*>()) {}
+
+CVyrPyRegion::CVyrPyRegion(const CVyrPyRegion& other) : m_ImageObject(other.m_ImageObject), m_pImage(other.m_pImage) {}
+
+CVyrPyRegion::~CVyrPyRegion() = default;
+
+void CVyrPyRegion::ThrowNoSamples(const CVyrRoiCoords& coords) const {
+  throw py::value_error(std::string("cannot sample this ") + GetName() + ": " + WhyNoSamples(coords));
+}
+
+py::array CVyrPyRegion::Samples() {
+  auto xy = std::make_unique<std::vector<double>>();
+  CVyrRoiCoords coords;
+  const bool sampled = Locked([&] {
+    const TVyrPhsPointList* samples = EnsureSamples();
+    if (samples == nullptr) {
+      Rx().GetLogicalCoords(&coords);
+      return false;
+    }
+    xy->reserve(std::size_t{2} * samples->GetSize());
+    for (const TVyrPhsPoint& s : *samples) {
+      xy->push_back(s.x);
+      xy->push_back(s.y);
+    }
+    return true;
+  });
+  if (!sampled) {
+    ThrowNoSamples(coords);
+  }
+  const auto count = static_cast<py::ssize_t>(xy->size() / 2);
+  double* data = xy->data();
+  return py::array_t<double>({count, py::ssize_t{2}}, data, Owner(std::move(xy)));
+}
+
+py::array CVyrPyRegion::Extract(bool interpolate, const py::object& dtype) {
+  const EVyrPixelType type =
+      dtype.is_none() ? VYR_PIXEL_F32 : vyrpy::PixelTypeOf(py::dtype::from_args(dtype), "a profile");
+  auto profile = std::make_unique<CVyrImage>();
+  static_cast<void>(profile->SetEmpty(type, m_pImage->GetChannels()));
+  CVyrRoiCoords coords;
+  enum { kDone, kNoSamples, kRefused } status = kDone;
+  Locked([&] {
+    if (EnsureSamples() == nullptr) {
+      Rx().GetLogicalCoords(&coords);
+      status = kNoSamples;
+      return;
+    }
+    const std::shared_lock<std::shared_mutex> pixels(m_pImage->GetPixelLock());
+    if (!Rx().ExtractImg(profile.get(), interpolate)) {
+      status = kRefused;
+    }
+  });
+  if (status == kNoSamples) {
+    ThrowNoSamples(coords);
+  }
+  if (status == kRefused) {
+    throw py::value_error(std::string("cannot extract this ") + GetName() + ": it has more than 2**31 - 1 samples");
+  }
+
+  const py::dtype outType = vyrpy::DtypeOf(profile->GetPixelType());
+  const py::ssize_t item = outType.itemsize();
+  const py::ssize_t channels = profile->GetChannels();
+  const py::ssize_t count = profile->GetWidth();
+  std::vector<py::ssize_t> shape{count};
+  std::vector<py::ssize_t> strides{channels * item};
+  if (m_pImage->HasChannelAxis()) {
+    shape.push_back(channels);
+    strides.push_back(item);
+  }
+  if (count == 0) {
+    return py::array(outType, shape, strides);
+  }
+  void* data = profile->GetData();
+  return py::array(outType, shape, strides, data, Owner(std::move(profile)));
+}
+
+void CVyrPyRegion::Inject(const py::object& values) {
+  if (!m_pImage->IsWriteable()) {
+    throw py::value_error(std::string("cannot inject into this ") + GetName() + ": the image's array is read-only");
+  }
+  unsigned int count = 0;
+  CVyrRoiCoords coords;
+  const bool sampled = Locked([&] {
+    const TVyrPhsPointList* samples = EnsureSamples();
+    if (samples == nullptr) {
+      Rx().GetLogicalCoords(&coords);
+      return false;
+    }
+    count = samples->GetSize();
+    return true;
+  });
+  if (!sampled) {
+    ThrowNoSamples(coords);
+  }
+  if (count > static_cast<unsigned int>(std::numeric_limits<int>::max())) {
+    throw py::value_error(std::string("cannot inject into this ") + GetName() + ": it has more than 2**31 - 1 samples");
+  }
+
+  // The values as float64 (exact for every pixel type), in the profile's
+  // shape: a scalar fills the path, a (channels,) row gives every sample the
+  // same colour.
+  const int channels = m_pImage->GetChannels();
+  py::tuple shape = m_pImage->HasChannelAxis() ? py::make_tuple(count, channels) : py::make_tuple(count);
+  const py::module_ numpy = py::module_::import("numpy");
+  const py::array given = numpy.attr("asarray")(values, py::arg("dtype") = "float64");
+  py::object fitted;
+  try {
+    fitted = numpy.attr("broadcast_to")(given, shape);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) {
+      throw;
+    }
+    throw py::value_error("values of shape " + FormatShape(given) + " do not fit the " + std::to_string(count) +
+                          " samples of this " + GetName() + ": give shape " + vyrpy::Str(shape) +
+                          " or one that broadcasts to it");
+  }
+  const DoubleArray source = DoubleArray::ensure(fitted);
+  if (!source) {
+    throw py::error_already_set();
+  }
+  CVyrImage row;
+  // Read only: SetPixelSet takes its source as const.
+  if (row.Attach(const_cast<double*>(source.data()), static_cast<int>(count), 1,
+                 static_cast<std::ptrdiff_t>(count) * channels * static_cast<std::ptrdiff_t>(sizeof(double)),
+                 VYR_PIXEL_F64, channels) != CVyrImage::ERR_NONE) {
+    throw py::value_error("the values cannot be read");
+  }
+  const bool written = Locked([&] {
+    const std::unique_lock<std::shared_mutex> pixels(m_pImage->GetPixelLock());
+    return Rx().InjectImg(&row);
+  });
+  if (!written) {
+    // Another thread changed the region since its samples were counted.
+    throw py::value_error(std::string("cannot inject into this ") + GetName() +
+                          ": its samples changed in another thread during the call");
+  }
+}
+
+py::tuple CVyrPyRegion::BoundingRect() {
+  RECT rect{0, 0, 0, 0};
+  Locked([&] { Rx().GetBoundingRect(&rect); });
+  return py::make_tuple(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+CVyrRoiCoords CVyrPyRegion::GetLogicalCoords() {
+  CVyrRoiCoords coords;
+  Locked([&] { Rx().GetLogicalCoords(&coords); });
+  return coords;
+}
+
+void CVyrPyRegion::SetLogicalCoords(const py::object& coords) {
+  if (py::isinstance<CVyrRoiCoords>(coords)) {
+    const CVyrRoiCoords copy = coords.cast<CVyrRoiCoords>();
+    Locked([&] { Rx().SetLogicalCoords(copy); });
+  } else {
+    const TVyrLogPointList points = vyrpy::ToPoints(coords);
+    Locked([&] { Rx().SetLogicalCoords(points); });
+  }
+}
+
+void CVyrPyRegion::Reset() {
+  Locked([&] { Rx().Reset(); });
+}
+
+void CVyrPyRegion::SetSamples(const py::object& samples) {
+  const py::module_ numpy = py::module_::import("numpy");
+  const DoubleArray xy = DoubleArray::ensure(numpy.attr("asarray")(samples, py::arg("dtype") = "float64"));
+  if (!xy) {
+    throw py::error_already_set();
+  }
+  const bool empty = xy.size() == 0 && (xy.ndim() == 1 || (xy.ndim() == 2 && xy.shape(1) == 2));
+  if (!empty && (xy.ndim() != 2 || xy.shape(1) != 2)) {
+    throw py::value_error("samples must be an (N, 2) array of x, y, got shape " + FormatShape(xy));
+  }
+  const py::ssize_t count = empty ? 0 : xy.shape(0);
+  if (count > std::numeric_limits<unsigned int>::max()) {
+    throw py::value_error("samples must number fewer than 2**32");
+  }
+  TVyrPhsPointList list;
+  {
+    py::gil_scoped_release release;
+    list.SetSize(static_cast<unsigned int>(count));
+    const double* in = xy.data();
+    for (TVyrPhsPoint& p : list) {
+      p.x = *in++;
+      p.y = *in++;
+    }
+  }
+  Locked([&] { Rx().SetPhysicalCoords(list); });
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyRegion::DeepCopy(const py::dict& memo) {
+  const py::object image = py::module_::import("copy").attr("deepcopy")(m_ImageObject, memo);
+  CVyrRoiCoords coords;
+  TVyrPhsPointList samples;
+  {
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    Rx().GetLogicalCoords(&coords);
+    samples = GetStoredSamples();
+  }
+  std::unique_ptr<CVyrPyRegion> copy = Create(image, coords);
+  copy->Rx().SetPhysicalCoords(samples);
+  return copy;
+}
+
+std::string CVyrPyRegion::Repr() {
+  const CVyrRoiCoords coords = GetLogicalCoords();
+  std::string text = std::string("<vyrsampler.") + GetName() + " [" + FormatPoints(coords) + "] on a " +
+                     std::to_string(m_pImage->GetWidth()) + " x " + std::to_string(m_pImage->GetHeight());
+  if (m_pImage->HasChannelAxis()) {
+    text += " x " + std::to_string(m_pImage->GetChannels());
+  }
+  return text + " " + vyrpy::Str(vyrpy::DtypeOf(m_pImage->GetPixelType())) + " image>";
+}
+
+// Copies take the source's lock with the GIL held: they only copy C++ state
+// and take references, and never wait for the GIL.
+std::unique_ptr<CVyrPyRegion> CVyrPyLine::Copy() {
+  const std::lock_guard<std::mutex> lock(m_Lock);
+  return std::unique_ptr<CVyrPyRegion>(new CVyrPyLine(*this));
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyLine::Create(py::object image, const CVyrRoiCoords& coords) const {
+  return std::make_unique<CVyrPyLine>(std::move(image), coords);
+}
+
+std::string CVyrPyLine::WhyNoSamples(const CVyrRoiCoords& coords) const {
+  if (coords.GetSize() < 2) {
+    return "a line needs two end points, this one has " + std::to_string(coords.GetSize());
+  }
+  const TVyrLogPoint& a = coords[0];
+  const TVyrLogPoint& b = coords[1];
+  const std::int64_t width = m_pImage->GetWidth();
+  const std::int64_t height = m_pImage->GetHeight();
+  const bool axis = a.x == b.x || a.y == b.y;
+  const std::int64_t maxX = axis ? width : width - 1;
+  const std::int64_t maxY = axis ? height : height - 1;
+  return "the line from " + vyrpy::Format(a) + " to " + vyrpy::Format(b) + " lies outside the " +
+         std::to_string(width) + " x " + std::to_string(height) +
+         " image: " + (axis ? "a horizontal or vertical line" : "a diagonal line") +
+         " must lie within 0 <= x <= " + std::to_string(maxX) + " and 0 <= y <= " + std::to_string(maxY);
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyArc::Copy() {
+  const std::lock_guard<std::mutex> lock(m_Lock);
+  return std::unique_ptr<CVyrPyRegion>(new CVyrPyArc(*this));
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyArc::Create(py::object image, const CVyrRoiCoords& coords) const {
+  return std::make_unique<CVyrPyArc>(std::move(image), coords);
+}
+
+std::string CVyrPyArc::WhyNoSamples(const CVyrRoiCoords& coords) const {
+  const unsigned int count = coords.GetSize();
+  if (count != 2 && count != 3) {
+    return "a circle needs 2 points (centre, point on the circle) and an arc 3 (start, through, end), this one has " +
+           std::to_string(count);
+  }
+  // The same calculator the region uses, asked for its reason.
+  CVyrCircleCalc calc;
+  const bool accepted = count == 2 ? calc.Set2CirclePts(coords) : calc.Set3ArcPts(coords);
+  const std::string points = FormatPoints(coords);
+  const char* shape = count == 2 ? "circle" : "arc";
+  switch (accepted ? CVyrCircleCalc::REFUSAL_NONE : calc.GetRefusal()) {
+  case CVyrCircleCalc::REFUSAL_COINCIDENT:
+    return count == 2 ? "the centre and the point on the circle are the same pixel " + vyrpy::Format(coords[0])
+                      : "two of the arc's points " + points + " are the same pixel";
+  case CVyrCircleCalc::REFUSAL_COLLINEAR: return "the arc's points " + points + " lie on one straight line";
+  case CVyrCircleCalc::REFUSAL_TOO_LARGE:
+    return std::string("the ") + shape + " through " + points + " would need more than " +
+           std::to_string(CVyrCircleCalc::kMaxSamples) + " samples";
+  default: return std::string("the ") + shape + " through " + points + " cannot be sampled";
+  }
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyCircle::Copy() {
+  const std::lock_guard<std::mutex> lock(m_Lock);
+  return std::unique_ptr<CVyrPyRegion>(new CVyrPyCircle(*this));
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyCircle::Create(py::object image, const CVyrRoiCoords& coords) const {
+  return std::make_unique<CVyrPyCircle>(std::move(image), coords);
+}

@@ -1,0 +1,79 @@
+"""The documentation runs: docstring examples, the README's example, the stubs."""
+import ast
+import doctest
+import inspect
+import pathlib
+import re
+
+import pytest
+
+import vyrsampler
+
+PYTHON_DIR = pathlib.Path(__file__).resolve().parents[1]
+README = PYTHON_DIR.parent / "README.md"
+
+DOCTESTS = [t for t in doctest.DocTestFinder().find(vyrsampler) if t.examples]
+
+
+@pytest.mark.parametrize("test", DOCTESTS, ids=[t.name for t in DOCTESTS])
+def test_docstring_examples(test):
+    output = []
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    runner.run(test, out=output.append)
+    assert runner.failures == 0, "".join(output)
+
+
+def public_names(namespace):
+    return {name for name in namespace if not name.startswith("_")}
+
+
+def test_every_public_class_and_method_is_documented():
+    undocumented = []
+    for name in public_names(vars(vyrsampler)):
+        value = getattr(vyrsampler, name)
+        if inspect.isclass(value):
+            members = [(f"{name}.{m}", v) for m, v in vars(value).items() if not m.startswith("_")]
+            for full, member in [(name, value)] + members:
+                if not (member.__doc__ or "").strip():
+                    undocumented.append(full)
+    assert not undocumented
+    assert DOCTESTS, "the finder sees no examples"
+
+
+def stub_classes():
+    """The public members of each class in the stubs, inherited ones included."""
+    tree = ast.parse((PYTHON_DIR / "vyrsampler.pyi").read_text())
+    own, bases = {}, {}
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef):
+            names = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            names |= {n.target.id for n in node.body if isinstance(n, ast.AnnAssign)}
+            own[node.name] = public_names(names)
+            bases[node.name] = [b.id for b in node.bases if isinstance(b, ast.Name)]
+
+    def members(name):
+        return own[name].union(*(members(b) for b in bases[name] if b in own))
+
+    top = {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
+    return public_names(top), {name: members(name) for name in own}
+
+
+def test_stubs_name_what_the_module_has():
+    variables, classes = stub_classes()
+    assert variables | set(classes) == public_names(dir(vyrsampler))
+    for name, members in classes.items():
+        assert members == public_names(dir(getattr(vyrsampler, name))), name
+
+
+def readme_python_example():
+    if not README.is_file():
+        pytest.skip("no README beside the sources")
+    section = README.read_text().split("\n## Python\n", 1)
+    assert len(section) == 2, "README has no '## Python' section"
+    match = re.search(r"```python\n(.*?)```", section[1], re.S)
+    assert match, "the Python section has no python code block"
+    return match.group(1)
+
+
+def test_readme_example_runs_as_written():
+    exec(compile(readme_python_example(), str(README), "exec"), {})
