@@ -1,0 +1,134 @@
+#include "VyrIoTestSupport.h"
+
+#include <vyr/VyrImageFile.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+CVyrTempDir::CVyrTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vyr-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  m_Path = pattern;
+}
+
+CVyrTempDir::~CVyrTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_Path, ignored);
+}
+
+std::vector<std::string> CVyrTempDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_Path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string VyrReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void VyrWriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+std::string BigEndian32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+} // namespace
+
+std::string VyrPngChunk(const std::string& type, const std::string& data) {
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + type + data +
+         BigEndian32(static_cast<std::uint32_t>(crc));
+}
+
+std::string VyrCraftPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType, const std::string& rows,
+                        const std::string& chunks) {
+  std::string header = BigEndian32(width) + BigEndian32(height);
+  header += {static_cast<char>(bitDepth), static_cast<char>(colorType), 0, 0, 0};
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + VyrPngChunk("IHDR", header) + chunks + VyrPngChunk("IDAT", packed) +
+         VyrPngChunk("IEND", "");
+}
+
+CVyrImage VyrMakePattern(int width, int height, EVyrPixelType type, int channels, int seed) {
+  CVyrImage image;
+  image.Create(width, height, type, channels);
+  const int range = type == VYR_PIXEL_U8 ? 256 : 65536;
+  const bool isFloat = type == VYR_PIXEL_F32 || type == VYR_PIXEL_F64;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        // 16-bit values are spread over both bytes, so that byte order shows.
+        const int step = type == VYR_PIXEL_U16 ? 251 : 1;
+        const double value =
+            isFloat ? 1000.0 * y + x + c / 4.0 + seed : ((7 * x + 13 * y + 29 * c + seed) * step) % range;
+        image.SetValue(x, y, value, c);
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<CVyrImage> VyrReadPages(const std::string& path, EVyrImageFormat expected) {
+  CVyrImageFile file;
+  std::vector<CVyrImage> pages;
+  EXPECT_TRUE(file.Read(path, &pages)) << file.GetError();
+  if (expected != VYR_FORMAT_NONE) {
+    EXPECT_EQ(file.GetFormat(), expected) << path;
+  }
+  return pages;
+}
+
+void VyrExpectReadError(const std::string& path, const std::string& message) {
+  CVyrImageFile file;
+  std::vector<CVyrImage> pages(2);
+  EXPECT_FALSE(file.Read(path, &pages));
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(file.GetFormat(), VYR_FORMAT_NONE);
+  EXPECT_EQ(file.GetError().rfind(path + ": ", 0), 0u) << file.GetError();
+  EXPECT_NE(file.GetError().find(message), std::string::npos) << file.GetError();
+}
+
+::testing::AssertionResult VyrSameImage(const CVyrImage& expected, const CVyrImage& actual) {
+  if (expected.GetPixelType() != actual.GetPixelType() || expected.GetWidth() != actual.GetWidth() ||
+      expected.GetHeight() != actual.GetHeight() || expected.GetChannels() != actual.GetChannels()) {
+    std::ostringstream text;
+    text << "format differs: expected " << expected.GetWidth() << " x " << expected.GetHeight() << " type "
+         << expected.GetPixelType() << " x" << expected.GetChannels() << ", got " << actual.GetWidth() << " x "
+         << actual.GetHeight() << " type " << actual.GetPixelType() << " x" << actual.GetChannels();
+    return ::testing::AssertionFailure() << text.str();
+  }
+  for (int y = 0; y < expected.GetHeight(); ++y) {
+    for (int x = 0; x < expected.GetWidth(); ++x) {
+      for (int c = 0; c < expected.GetChannels(); ++c) {
+        if (expected.GetValue(x, y, c) != actual.GetValue(x, y, c)) {
+          return ::testing::AssertionFailure() << "sample (" << x << ", " << y << ") channel " << c << ": expected "
+                                               << expected.GetValue(x, y, c) << ", got " << actual.GetValue(x, y, c);
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,59 @@
+// Helpers shared by the io tests and the tool's end-to-end tests: a scratch
+// folder, whole-file reads and writes, and images with a known content.
+#pragma once
+
+#include <vyr/VyrImage.h>
+#include <vyr/VyrImageFormat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A fresh folder under the system's temporary folder, removed with all it
+/// holds when the object goes.
+class CVyrTempDir {
+public:
+  CVyrTempDir();
+  CVyrTempDir(const CVyrTempDir&) = delete;
+  CVyrTempDir& operator=(const CVyrTempDir&) = delete;
+  ~CVyrTempDir();
+
+  const std::string& GetPath() const noexcept { return m_Path; }
+  /// The path of `name` inside the folder.
+  std::string File(const std::string& name) const { return m_Path + "/" + name; }
+  /// The names of the entries in the folder, hidden ones included, sorted.
+  std::vector<std::string> List() const;
+
+private:
+  std::string m_Path;
+};
+
+std::string VyrReadBytes(const std::string& path);
+void VyrWriteBytes(const std::string& path, const std::string& bytes);
+
+/// A width x height image whose samples all differ within the type's range:
+/// integer types hold (7 x + 13 y + 29 c + seed) times 1 (U8) or 251 (U16)
+/// modulo their range, float
+/// types 1000 y + x + c / 4 + seed.
+CVyrImage VyrMakePattern(int width, int height, EVyrPixelType type, int channels, int seed = 0);
+
+/// A PNG chunk: length, type, data and checksum.
+std::string VyrPngChunk(const std::string& type, const std::string& data);
+/// A PNG file written byte by byte: `rows` are the raw scanlines, each with
+/// its filter byte, exactly as they are stored; `chunks` go between the
+/// header and the data. Nothing is checked, so any header can be declared.
+std::string VyrCraftPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType, const std::string& rows,
+                        const std::string& chunks = "");
+
+/// Every page of the image file at `path`; a read that fails, or one of
+/// another format than `expected` (unless VYR_FORMAT_NONE), fails the test.
+std::vector<CVyrImage> VyrReadPages(const std::string& path, EVyrImageFormat expected = VYR_FORMAT_NONE);
+
+/// Checks that reading `path` fails with an error that starts with the path
+/// and holds `message`, leaving the caller's pages as they were.
+void VyrExpectReadError(const std::string& path, const std::string& message);
+
+/// Equal type, size, channels and every sample (compared exactly).
+::testing::AssertionResult VyrSameImage(const CVyrImage& expected, const CVyrImage& actual);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The README's demo: builds vyrsample in build/demo (a release build of the
+# tool alone, no tests) and profiles the bundled sample image along a line
+# and around a circle, writing a CSV table, a plot and an overlay of each into
+# out/. ./build.sh demo installs the Debian packages first.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build=build/demo
+jobs="${JOBS:-$(nproc)}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVYR_BUILD_TESTS=OFF -DVYR_INSTALL=OFF >/dev/null
+cmake --build "$build" --target vyrsample -j "$jobs" >/dev/null
+tool="$build/tools/vyrsample/vyrsample"
+sample=examples/sample.png
+
+mkdir -p out
+# Diagonally through the rings and the bright square.
+"$tool" line "$sample" 16 16 240 240 \
+  -o out/line.csv --plot out/line-plot.png --overlay out/line-overlay.png
+# Around the centre: through the square, the dark disc, the rings and the bump.
+"$tool" circle "$sample" 128 128 208 128 \
+  -o out/circle.csv --plot out/circle-plot.png --overlay out/circle-overlay.png
+
+echo "vyrsample profiled $sample:"
+for file in line.csv line-plot.png line-overlay.png circle.csv circle-plot.png circle-overlay.png; do
+  echo "  $PWD/out/$file"
+done

@@ -1,0 +1,180 @@
+#include "VyrCommandLine.h"
+
+#include "VyrArgumentChecks.h"
+#include "VyrCommands.h"
+#include "VyrToolError.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char* const kOverview = R"(Examples:
+  vyrsample line cells.png 10 20 200 120                 profile as CSV on standard output
+  vyrsample circle cells.png 128 128 208 128 --plot out/ring.svg
+  vyrsample arc cells.png 20 200 128 40 236 200 --format json -o out/arc.json
+  vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif
+  vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
+  vyrsample info stack.tif
+
+Coordinates are whole pixels: x along the width, y along the height, the
+centre of pixel (i, j) at (i, j). Exit codes: 0 done, 1 bad input (files,
+regions, pages), 2 bad usage.)";
+
+const char* const kProfileOutputs = R"(
+The table has the columns index, distance (along the path, 0 at the first
+sample), x, y, one per channel (value; value, alpha; red, green, blue[, alpha])
+and inside (0 where the sample lies outside the image and reads 0). Values
+are the exact interpolated doubles, printed with the fewest digits that read
+back to the same number.)";
+
+} // namespace
+
+CVyrCommandLine::CVyrCommandLine()
+    : m_App("vyrsample: profiles of PNG and TIFF images along lines, circles and arcs", "vyrsample"),
+      m_pInject(nullptr), m_pInfo(nullptr), m_Coords{} {
+  m_App.set_version_flag("--version", "vyrsample " VYR_VERSION);
+  m_App.require_subcommand(1);
+  m_App.footer(kOverview);
+  AddProfileCommand(VYR_REGION_LINE, "Profile along the straight line from (X0, Y0) to (X1, Y1)",
+                    "  vyrsample line cells.png 10 20 200 120\n"
+                    "  vyrsample line cells.png 10 20 200 120 --nearest -o out/line.csv --plot out/line.png\n"
+                    "  vyrsample line stack.tif 0 32 63 32 --page 2 --overlay out/line-overlay.png\n"
+                    "\nA horizontal or vertical line may reach x = width and y = height; a diagonal\n"
+                    "one must lie within 0..width-1 x 0..height-1.");
+  AddProfileCommand(VYR_REGION_CIRCLE, "Profile around the full circle about (CX, CY) through (PX, PY)",
+                    "  vyrsample circle cells.png 128 128 208 128\n"
+                    "  vyrsample circle cells.png 128 128 208 128 --plot out/ring.svg --overlay out/ring.png\n"
+                    "\nThe samples start at (PX, PY) and run once around, at most a pixel apart;\n"
+                    "samples outside the image read 0.");
+  AddProfileCommand(VYR_REGION_ARC, "Profile along the arc from (X0, Y0) through (X1, Y1) to (X2, Y2)",
+                    "  vyrsample arc cells.png 20 200 128 40 236 200\n"
+                    "  vyrsample arc cells.png 20 200 128 40 236 200 --format json -o out/arc.json\n"
+                    "\nThe three points must differ and must not lie on one straight line.");
+  AddInjectCommand();
+  AddInfoCommand();
+}
+
+void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
+  const std::vector<std::string> names = VyrRegionArgumentNames(kind);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    app->add_option(names[i], m_Coords[i], "integer pixel coordinate")->required()->check(VyrIntegerCheck());
+  }
+}
+
+void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& help, const std::string& examples) {
+  CLI::App* app = m_App.add_subcommand(VyrRegionKindName(kind), help);
+  app->footer("Examples:\n" + examples + "\n" + kProfileOutputs);
+  app->add_option("IMAGE", m_Profile.image, "PNG or TIFF file")->required();
+  AddRegionArguments(app, kind);
+  app->add_flag("--nearest", m_Profile.nearest, "read the nearest pixel instead of interpolating bilinearly");
+  app->add_option("--format", m_Profile.format, "table format (default csv)")->check(CLI::IsMember({"csv", "json"}));
+  app->add_option("-o,--output", m_Profile.output, "table file instead of standard output ('-')");
+  app->add_option("--plot", m_Profile.plot, "plot of the profile against the distance (.png or .svg)")
+      ->check(VyrExtensionCheck({"png", "svg"}));
+  app->add_option("--overlay", m_Profile.overlay, "the image with the path drawn over it (.png)")
+      ->check(VyrExtensionCheck({"png"}));
+  app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
+  CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
+  CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
+                                      "float32 TIFF, one row per page: the profile through the stack (.tif, .tiff)");
+  kymo->check(VyrExtensionCheck({"tif", "tiff"}));
+  kymo->needs(all);
+  all->needs(kymo);
+  m_ProfileCommands.push_back({app, kind});
+}
+
+void CVyrCommandLine::AddInjectCommand() {
+  m_pInject = m_App.add_subcommand("inject", "Write values along a region into a copy of the image");
+  m_pInject->footer("Examples:\n"
+                    "  vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png\n"
+                    "  vyrsample line cells.png 10 20 200 120 -o out/line.csv\n"
+                    "  vyrsample inject blank.png line 10 20 200 120 --values out/line.csv -o out/copy.png\n"
+                    "\n--values takes vyrsample's own table (the channel columns are used) or rows of\n"
+                    "one number per channel, one row per sample. Values are rounded and saturated\n"
+                    "to the image's pixel type; samples outside the image are skipped. The copy\n"
+                    "keeps every page; its format follows OUT's extension.");
+  m_pInject->add_option("IMAGE", m_Inject.image, "PNG or TIFF file")->required();
+  CLI::Option_group* source = m_pInject->add_option_group("values", "what to write");
+  source->add_option("--values", m_Inject.valuesFile, "CSV file of values, one row per sample");
+  source->add_option("--value", m_Inject.value, "one value for every sample and channel");
+  source->require_option(1);
+  m_pInject->add_option("-o,--output", m_Inject.output, "the copy (.png, .tif or .tiff)")
+      ->required()
+      ->check(VyrExtensionCheck({"png", "tif", "tiff"}));
+  m_pInject->add_option("--page", m_Inject.page, "page of a TIFF stack to write into (default 0)")
+      ->check(VyrPageCheck());
+  m_pInject->require_subcommand(1);
+  const struct {
+    EVyrRegionKind kind;
+    const char* help;
+  } regions[] = {{VYR_REGION_LINE, "along the line X0 Y0 X1 Y1"},
+                 {VYR_REGION_CIRCLE, "around the circle CX CY PX PY"},
+                 {VYR_REGION_ARC, "along the arc X0 Y0 X1 Y1 X2 Y2"}};
+  for (const auto& [kind, help] : regions) {
+    CLI::App* region = m_pInject->add_subcommand(VyrRegionKindName(kind), help);
+    AddRegionArguments(region, kind);
+    // The options of inject may follow the coordinates.
+    region->fallthrough();
+    m_InjectRegions.push_back({region, kind});
+  }
+}
+
+void CVyrCommandLine::AddInfoCommand() {
+  m_pInfo = m_App.add_subcommand("info", "Print the size, pixel type, channels and pages of an image");
+  m_pInfo->footer("Examples:\n  vyrsample info stack.tif\n  vyrsample info cells.png");
+  m_pInfo->add_option("IMAGE", m_Info.image, "PNG or TIFF file")->required();
+}
+
+SVyrRegionShape CVyrCommandLine::ParsedRegion(const std::vector<SRegionCommand>& commands) const {
+  SVyrRegionShape shape;
+  for (const SRegionCommand& command : commands) {
+    if (command.app->parsed()) {
+      shape.kind = command.kind;
+      const std::size_t count = VyrRegionArgumentNames(command.kind).size();
+      shape.coords.assign(m_Coords.begin(), m_Coords.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+  }
+  return shape;
+}
+
+int CVyrCommandLine::Dispatch() {
+  if (m_pInfo->parsed()) {
+    return VyrRunInfo(m_Info);
+  }
+  if (m_pInject->parsed()) {
+    m_Inject.region = ParsedRegion(m_InjectRegions);
+    return VyrRunInject(m_Inject);
+  }
+  m_Profile.region = ParsedRegion(m_ProfileCommands);
+  return VyrRunProfile(m_Profile);
+}
+
+int CVyrCommandLine::Run(int argc, char** argv) {
+  try {
+    m_App.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return m_App.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return m_App.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return m_App.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "vyrsample: %s\n", e.what());
+    return kUsageError;
+  }
+  try {
+    return Dispatch();
+  } catch (const CVyrToolError& e) {
+    std::fprintf(stderr, "vyrsample: %s\n", e.what());
+    return e.GetExitCode();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vyrsample: out of memory\n");
+    return CVyrToolError::kBadInput;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vyrsample: %s\n", e.what());
+    return CVyrToolError::kBadInput;
+  }
+}

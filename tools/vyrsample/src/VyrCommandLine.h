@@ -1,0 +1,46 @@
+// VyrCommandLine.h: CVyrCommandLine, vyrsample's subcommands and options
+// (CLI11), and the run of the one the arguments name.
+//
+//   int main(int argc, char** argv) { return CVyrCommandLine().Run(argc, argv); }
+#pragma once
+
+#include "VyrToolRequest.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <vector>
+
+class CVyrCommandLine {
+public:
+  CVyrCommandLine();
+
+  /// Parses the arguments and runs the subcommand they name. --help and
+  /// --version print to standard output. Returns the exit code: 0 done,
+  /// 1 bad input (files, regions, pages), 2 bad usage; every error is one line
+  /// on standard error.
+  int Run(int argc, char** argv);
+
+private:
+  struct SRegionCommand {
+    CLI::App* app;
+    EVyrRegionKind kind;
+  };
+
+  void AddRegionArguments(CLI::App* app, EVyrRegionKind kind);
+  void AddProfileCommand(EVyrRegionKind kind, const std::string& help, const std::string& examples);
+  void AddInjectCommand();
+  void AddInfoCommand();
+  int Dispatch();
+  SVyrRegionShape ParsedRegion(const std::vector<SRegionCommand>& commands) const;
+
+  CLI::App m_App;
+  std::vector<SRegionCommand> m_ProfileCommands;
+  std::vector<SRegionCommand> m_InjectRegions;
+  CLI::App* m_pInject;
+  CLI::App* m_pInfo;
+  SVyrProfileRequest m_Profile;
+  SVyrInjectRequest m_Inject;
+  SVyrInfoRequest m_Info;
+  std::array<int, 6> m_Coords;
+};

@@ -1,0 +1,27 @@
+#include "VyrImageLoading.h"
+
+#include "VyrToolError.h"
+
+#include <vyr/VyrImageFile.h>
+
+std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* format) {
+  CVyrImageFile file;
+  std::vector<CVyrImage> pages;
+  if (!file.Read(path, &pages)) {
+    throw CVyrToolError(file.GetError());
+  }
+  if (format != nullptr) {
+    *format = file.GetFormat();
+  }
+  return pages;
+}
+
+CVyrImage& VyrSelectPage(std::vector<CVyrImage>& pages, int page, const std::string& path) {
+  const auto count = static_cast<int>(pages.size());
+  if (page < 0 || page >= count) {
+    const std::string range =
+        count == 1 ? "1 page (0)" : std::to_string(count) + " pages (0 to " + std::to_string(count - 1) + ")";
+    throw CVyrToolError("--page " + std::to_string(page) + ": " + path + " has " + range);
+  }
+  return pages[static_cast<std::size_t>(page)];
+}

@@ -1,0 +1,16 @@
+// VyrImageLoading.h: the tool's image files in, with errors as CVyrToolError.
+#pragma once
+
+#include <vyr/VyrImage.h>
+#include <vyr/VyrImageFormat.h>
+
+#include <string>
+#include <vector>
+
+/// Every page of the image file at `path`; throws CVyrToolError with the
+/// reader's one-line message, which names the file.
+std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* format = nullptr);
+
+/// Page `page` of `pages` (read from `path`); throws CVyrToolError when the
+/// stack has no such page.
+CVyrImage& VyrSelectPage(std::vector<CVyrImage>& pages, int page, const std::string& path);

@@ -1,0 +1,33 @@
+#include "VyrCommands.h"
+
+#include "VyrImageLoading.h"
+#include "VyrOutputSet.h"
+#include "VyrRegionFactory.h"
+#include "VyrToolError.h"
+#include "VyrValuesFile.h"
+
+#include <vyr/VyrImageFile.h>
+
+int VyrRunInject(const SVyrInjectRequest& request) {
+  CVyrOutputSet outputs;
+  CVyrOutputFile* out = outputs.Open(request.output);
+
+  std::vector<CVyrImage> pages = VyrLoadPages(request.image);
+  CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  const auto region = VyrMakeRegion(request.region, &page, request.image);
+  TVyrPhsPointList samples;
+  if (!region->GetPhysicalCoords(&samples) || samples.IsEmpty()) {
+    throw CVyrToolError("the region has no samples");
+  }
+  CVyrImage values = request.value ? VyrConstantValues(*request.value, samples.GetSize(), page.GetChannels())
+                                   : VyrReadValuesFile(request.valuesFile, samples.GetSize(), page.GetChannels());
+  if (!region->InjectImg(&values)) {
+    throw CVyrToolError("the values cannot be written along the region");
+  }
+  CVyrImageFile file;
+  if (!file.Write(out, pages)) {
+    throw CVyrToolError(file.GetError());
+  }
+  outputs.CommitAll();
+  return 0;
+}

@@ -1,0 +1,230 @@
+#include "VyrPlot.h"
+
+#include "VyrAxisScale.h"
+#include "VyrCairoOutput.h"
+
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kLeft = 76.0;
+constexpr double kRight = 24.0;
+constexpr double kTop = 44.0;
+constexpr double kBottom = 58.0;
+constexpr double kWidth = kVyrPlotWidth;
+constexpr double kHeight = kVyrPlotHeight;
+constexpr double kAreaWidth = kWidth - kLeft - kRight;
+constexpr double kAreaHeight = kHeight - kTop - kBottom;
+constexpr const char* kFont = "sans-serif";
+
+struct SColour {
+  double r, g, b;
+};
+
+SColour ChannelColour(int channels, int channel) {
+  constexpr SColour kValue{0.12, 0.38, 0.70};
+  constexpr SColour kAlpha{0.55, 0.55, 0.55};
+  constexpr SColour kRgb[] = {{0.84, 0.15, 0.16}, {0.17, 0.60, 0.17}, {0.12, 0.38, 0.70}};
+  if (channels <= 2) {
+    return channel == 0 ? kValue : kAlpha;
+  }
+  return channel < 3 ? kRgb[channel] : kAlpha;
+}
+
+// The axis ranges: distance from 0 to the path's length, values over their
+// finite range, each widened where it would be empty.
+struct SPlotScales {
+  SVyrAxisScale x;
+  SVyrAxisScale y;
+};
+
+SPlotScales MakeScales(const SVyrProfile& profile) {
+  const double length = profile.distance.empty() ? 0.0 : profile.distance.back();
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const double v : profile.values) {
+    if (std::isfinite(v)) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+  if (!(low <= high)) {
+    low = 0.0;
+    high = 1.0;
+  } else if (low == high) {
+    const double pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.05;
+    low -= pad;
+    high += pad;
+  }
+  return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true)};
+}
+
+double MapX(const SPlotScales& s, double d) { return kLeft + (d - s.x.low) / (s.x.high - s.x.low) * kAreaWidth; }
+double MapY(const SPlotScales& s, double v) {
+  return kTop + kAreaHeight - (v - s.y.low) / (s.y.high - s.y.low) * kAreaHeight;
+}
+
+enum EAlign { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT };
+
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, EAlign align) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  const double shift = align == ALIGN_LEFT ? 0.0 : align == ALIGN_CENTRE ? extents.x_advance / 2 : extents.x_advance;
+  cairo_move_to(cr, x - shift, y);
+  cairo_show_text(cr, text.c_str());
+}
+
+void DrawAxes(cairo_t* cr, const SPlotScales& s) {
+  cairo_set_line_width(cr, 1.0);
+  cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+  for (const double t : s.x.ticks) {
+    const double x = std::round(MapX(s, t)) + 0.5;
+    cairo_move_to(cr, x, kTop);
+    cairo_line_to(cr, x, kTop + kAreaHeight);
+  }
+  for (const double t : s.y.ticks) {
+    const double y = std::round(MapY(s, t)) + 0.5;
+    cairo_move_to(cr, kLeft, y);
+    cairo_line_to(cr, kLeft + kAreaWidth, y);
+  }
+  cairo_stroke(cr);
+
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, kAreaWidth, kAreaHeight);
+  cairo_set_font_size(cr, 11.0);
+  for (const double t : s.x.ticks) {
+    const double x = std::round(MapX(s, t)) + 0.5;
+    cairo_move_to(cr, x, kTop + kAreaHeight);
+    cairo_line_to(cr, x, kTop + kAreaHeight + 5);
+    DrawText(cr, VyrTickLabel(s.x, t), x, kTop + kAreaHeight + 18, ALIGN_CENTRE);
+  }
+  for (const double t : s.y.ticks) {
+    const double y = std::round(MapY(s, t)) + 0.5;
+    cairo_move_to(cr, kLeft - 5, y);
+    cairo_line_to(cr, kLeft, y);
+    DrawText(cr, VyrTickLabel(s.y, t), kLeft - 8, y + 4, ALIGN_RIGHT);
+  }
+  cairo_stroke(cr);
+
+  cairo_set_font_size(cr, 12.0);
+  DrawText(cr, "distance along the path (pixels)", kLeft + kAreaWidth / 2, kHeight - 14, ALIGN_CENTRE);
+  cairo_save(cr);
+  cairo_translate(cr, 18, kTop + kAreaHeight / 2);
+  cairo_rotate(cr, -M_PI / 2);
+  DrawText(cr, "value", 0, 0, ALIGN_CENTRE);
+  cairo_restore(cr);
+}
+
+void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
+  cairo_save(cr);
+  cairo_rectangle(cr, kLeft, kTop, kAreaWidth + 1, kAreaHeight + 1);
+  cairo_clip(cr);
+  cairo_set_line_width(cr, 1.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const auto channels = static_cast<std::size_t>(profile.channels);
+  for (std::size_t c = 0; c < channels; ++c) {
+    // A value that is not a number breaks the curve.
+    bool drawing = false;
+    for (std::size_t i = 0; i < profile.distance.size(); ++i) {
+      const double v = profile.values[i * channels + c];
+      if (!std::isfinite(v)) {
+        drawing = false;
+        continue;
+      }
+      const double x = MapX(s, profile.distance[i]);
+      const double y = MapY(s, v);
+      if (drawing) {
+        cairo_line_to(cr, x, y);
+      } else {
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x, y); // a lone point still shows as a dot
+        drawing = true;
+      }
+    }
+    const SColour colour = ChannelColour(profile.channels, static_cast<int>(c));
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+void DrawLegend(cairo_t* cr, int channels) {
+  if (channels < 2) {
+    return;
+  }
+  const std::vector<std::string> names = VyrChannelNames(channels);
+  cairo_set_font_size(cr, 11.0);
+  const double x = kLeft + kAreaWidth - 84;
+  for (int c = 0; c < channels; ++c) {
+    const double y = kTop + 16 + 15.0 * c;
+    const SColour colour = ChannelColour(channels, c);
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    cairo_set_line_width(cr, 2.0);
+    cairo_move_to(cr, x, y - 4);
+    cairo_line_to(cr, x + 20, y - 4);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    DrawText(cr, names[static_cast<std::size_t>(c)], x + 26, y, ALIGN_LEFT);
+  }
+}
+
+void DrawTitle(cairo_t* cr, const std::string& title) {
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 14.0);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, title.c_str(), &extents);
+  if (extents.x_advance > kWidth - 20) {
+    cairo_set_font_size(cr, 14.0 * (kWidth - 20) / extents.x_advance);
+  }
+  DrawText(cr, title, kWidth / 2, 26, ALIGN_CENTRE);
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+void Draw(cairo_t* cr, const SVyrProfile& profile, const std::string& title) {
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_paint(cr);
+  const SPlotScales scales = MakeScales(profile);
+  DrawTitle(cr, title);
+  DrawAxes(cr, scales);
+  DrawCurves(cr, profile, scales);
+  DrawLegend(cr, profile.channels);
+}
+
+} // namespace
+
+bool VyrIsSvgName(const std::string& path) {
+  if (path.size() < 4) {
+    return false;
+  }
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".svg";
+}
+
+void VyrWritePlot(const SVyrProfile& profile, const std::string& title, CVyrOutputFile* out) {
+  if (VyrIsSvgName(out->GetPath())) {
+    TVyrCairoSurface surface(
+        cairo_svg_surface_create_for_stream(VyrCairoWriteToFile, out->GetStream(), kWidth, kHeight));
+    {
+      TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
+      Draw(cr.get(), profile, title);
+      VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the plot");
+    }
+    cairo_surface_finish(surface.get());
+    VyrCheckCairo(cairo_surface_status(surface.get()), *out, "cannot write SVG");
+    return;
+  }
+  TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kVyrPlotWidth, kVyrPlotHeight));
+  TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
+  Draw(cr.get(), profile, title);
+  VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the plot");
+  VyrWriteSurfacePng(surface.get(), out);
+}

@@ -1,0 +1,54 @@
+#include "VyrProfile.h"
+
+#include "VyrToolError.h"
+
+#include <cmath>
+
+namespace {
+
+// The image's rule for reading a point: inside when its nearest pixel is.
+bool IsInside(const TVyrPhsPoint& p, const CVyrImage& image) {
+  const double x = std::floor(p.x + 0.5);
+  const double y = std::floor(p.y + 0.5);
+  return x >= 0.0 && x < image.GetWidth() && y >= 0.0 && y < image.GetHeight();
+}
+
+} // namespace
+
+SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool bilinear) {
+  SVyrProfile profile;
+  if (!region.GetPhysicalCoords(&profile.samples) || profile.samples.IsEmpty()) {
+    throw CVyrToolError("the region has no samples");
+  }
+  CVyrImage values;
+  values.SetEmpty(VYR_PIXEL_F64, image.GetChannels());
+  if (!region.ExtractImg(&values, bilinear)) {
+    throw CVyrToolError("the values along the region cannot be read");
+  }
+  profile.channels = values.GetChannels();
+  const auto* first = static_cast<const double*>(values.GetData());
+  const std::size_t count = profile.samples.GetSize();
+  profile.values.assign(first, first + count * static_cast<std::size_t>(profile.channels));
+  profile.distance.reserve(count);
+  profile.inside.reserve(count);
+  double along = 0.0;
+  const TVyrPhsPoint* previous = nullptr;
+  for (const TVyrPhsPoint& p : profile.samples) {
+    if (previous != nullptr) {
+      along += std::hypot(p.x - previous->x, p.y - previous->y);
+    }
+    profile.distance.push_back(along);
+    profile.inside.push_back(IsInside(p, image) ? 1 : 0);
+    previous = &p;
+  }
+  return profile;
+}
+
+std::vector<std::string> VyrChannelNames(int channels) {
+  switch (channels) {
+  case 2: return {"value", "alpha"};
+  case 3: return {"red", "green", "blue"};
+  case 4: return {"red", "green", "blue", "alpha"};
+  default: return {"value"};
+  }
+}

@@ -1,0 +1,10 @@
+// vyrsample: profiles of PNG and TIFF images along lines, circles and arcs,
+// from the command line. `vyrsample --help` lists the subcommands.
+#include "VyrCairoOutput.h"
+#include "VyrCommandLine.h"
+
+int main(int argc, char** argv) {
+  const int code = CVyrCommandLine().Run(argc, argv);
+  VyrReleaseDrawingCaches();
+  return code;
+}
