@@ -190,6 +190,12 @@ bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, CVyrImage* image,
   if (!VyrCheckDeclaredSize(layout.width, layout.height, layout.channels, sampleBytes, limits, &pageBytes, reason)) {
     return false;
   }
+  // A PNG is one page: the page is the whole file's pixels.
+  if (pageBytes > limits.maxTotalBytes) {
+    *reason = "declares " + std::to_string(pageBytes) + " bytes, more than the limit of " +
+              std::to_string(limits.maxTotalBytes);
+    return false;
+  }
   CVyrImage decoded;
   decoded.Create(static_cast<int>(layout.width), static_cast<int>(layout.height),
                  sampleBytes == 2 ? VYR_PIXEL_U16 : VYR_PIXEL_U8, layout.channels);

@@ -1,5 +1,7 @@
 #include <vyr/VyrRx.h>
 
+#include <utility>
+
 // m_ImageInfo is filled by GetInfo, not cleared beforehand: GetInfo writes the
 // whole record on every call.
 CVyrRx::CVyrRx(CVyrImage* image) : m_pImage(image), m_LogCoords() {
@@ -19,9 +21,12 @@ CVyrRx::CVyrRx(const CVyrRx& other)
     : m_pImage(other.m_pImage), m_ImageInfo(other.m_ImageInfo), m_LogCoords(other.m_LogCoords) {}
 
 CVyrRx& CVyrRx::operator=(const CVyrRx& other) {
+  // The copy that can fail comes first, so a failure leaves the region bound
+  // to its own image with its own coordinates.
+  CVyrRoiCoords coords(other.m_LogCoords);
   m_pImage = other.m_pImage;
   m_ImageInfo = other.m_ImageInfo;
-  m_LogCoords = other.m_LogCoords;
+  m_LogCoords = std::move(coords);
   return *this;
 }
 

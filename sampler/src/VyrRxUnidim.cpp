@@ -1,5 +1,7 @@
 #include <vyr/VyrRxUnidim.h>
 
+#include <utility>
+
 CVyrRxUnidim::CVyrRxUnidim(CVyrImage* image) : CVyrRx(image) {}
 
 CVyrRxUnidim::CVyrRxUnidim(CVyrImage* image, const CVyrRoiCoords& coords) : CVyrRx(image, coords) {}
@@ -10,8 +12,12 @@ CVyrRxUnidim::CVyrRxUnidim(CVyrImage* image, const TVyrVector<TVyrPoint<int, 5>,
 CVyrRxUnidim::CVyrRxUnidim(const CVyrRxUnidim& other) = default;
 
 CVyrRxUnidim& CVyrRxUnidim::operator=(const CVyrRxUnidim& other) {
+  // Copy the samples before anything changes: if the copy runs out of memory
+  // the region keeps its own path and samples, never new points with old
+  // samples.
+  TVyrVector<TVyrPoint<double, 6>, 4100> samples(other.m_PhsCoords);
   CVyrRx::operator=(other);
-  m_PhsCoords = other.m_PhsCoords;
+  m_PhsCoords = std::move(samples);
   return *this;
 }
 

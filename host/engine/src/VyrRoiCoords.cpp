@@ -1,5 +1,7 @@
 #include <vyr/VyrRoiCoords.h>
 
+#include <utility>
+
 CVyrRoiCoords::CVyrRoiCoords() : m_dThickness(1.0), m_nLabel(0) {}
 
 CVyrRoiCoords::CVyrRoiCoords(std::initializer_list<TVyrPoint<int, 5>> points)
@@ -7,10 +9,20 @@ CVyrRoiCoords::CVyrRoiCoords(std::initializer_list<TVyrPoint<int, 5>> points)
 
 CVyrRoiCoords::CVyrRoiCoords(const CVyrRoiCoords& other) = default;
 
+CVyrRoiCoords::CVyrRoiCoords(CVyrRoiCoords&& other) noexcept
+    : PointList(std::move(other)), m_dThickness(other.m_dThickness), m_nLabel(other.m_nLabel) {}
+
 CVyrRoiCoords::~CVyrRoiCoords() = default;
 
 const CVyrRoiCoords& CVyrRoiCoords::operator=(const CVyrRoiCoords& other) {
   PointList::operator=(other);
+  m_dThickness = other.m_dThickness;
+  m_nLabel = other.m_nLabel;
+  return *this;
+}
+
+const CVyrRoiCoords& CVyrRoiCoords::operator=(CVyrRoiCoords&& other) noexcept {
+  PointList::operator=(std::move(other));
   m_dThickness = other.m_dThickness;
   m_nLabel = other.m_nLabel;
   return *this;

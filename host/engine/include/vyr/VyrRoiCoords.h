@@ -28,10 +28,14 @@ public:
   /// The given points, thickness 1.0, label 0.
   CVyrRoiCoords(std::initializer_list<TVyrPoint<int, 5>> points);
   CVyrRoiCoords(const CVyrRoiCoords& other);
+  /// Takes over the other's points and copies its attributes.
+  CVyrRoiCoords(CVyrRoiCoords&& other) noexcept;
   ~CVyrRoiCoords() override;
 
   /// Copies the points and both attributes; returns this object.
   const CVyrRoiCoords& operator=(const CVyrRoiCoords& other);
+  /// Takes over the other's points and copies its attributes; cannot fail.
+  const CVyrRoiCoords& operator=(CVyrRoiCoords&& other) noexcept;
   /// Replaces the points only; both attributes keep their values.
   using PointList::operator=;
 

@@ -1,0 +1,195 @@
+// Fuzz target: the PNG and TIFF readers (CVyrImageFile::Read) on arbitrary
+// bytes, with small size limits in force.
+//
+// The input is written to a scratch file and read with limits of 1024 pixels
+// a side, 4 MiB a page and 16 MiB a file. Checks:
+//   - a refused file leaves the caller's pages as they were, reports no
+//     format and an error that starts with the file name;
+//   - an accepted file has the format of its signature, at least one page (a
+//     PNG exactly one), and every page is a typed, non-empty image within the
+//     limits;
+//   - the limits hold exactly: the same file is accepted with the side and
+//     file limits equal to what it holds, and refused with any limit one
+//     below;
+//   - nothing is lost: the pages written to a TIFF file (and a PNG file when
+//     the format allows) read back with the same format and samples.
+#include "VyrFuzzImage.h"
+#include "VyrFuzzInput.h"
+
+#include <vyr/VyrImageFile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+/// Scratch files of this process, removed after each input (libFuzzer may
+/// end the process without running destructors).
+class CScratch {
+public:
+  CScratch() {
+    std::random_device random;
+    const std::string stem = "vyr-fuzz-image-file-" + std::to_string(random()) + std::to_string(random());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    m_Input = (dir / (stem + ".bin")).string();
+    m_Tiff = (dir / (stem + ".tif")).string();
+    m_Png = (dir / (stem + ".png")).string();
+  }
+  ~CScratch() { Remove(); }
+
+  void Remove() const noexcept {
+    std::error_code ignored;
+    for (const std::string* path : {&m_Input, &m_Tiff, &m_Png}) {
+      std::filesystem::remove(*path, ignored);
+    }
+  }
+
+  const std::string& Input() const noexcept { return m_Input; }
+  const std::string& Tiff() const noexcept { return m_Tiff; }
+  const std::string& Png() const noexcept { return m_Png; }
+
+private:
+  std::string m_Input;
+  std::string m_Tiff;
+  std::string m_Png;
+};
+
+SVyrReadLimits FuzzLimits() {
+  SVyrReadLimits limits;
+  limits.maxDimension = 1024;
+  limits.maxPageBytes = std::uint64_t{4} << 20;
+  limits.maxTotalBytes = std::uint64_t{16} << 20;
+  return limits;
+}
+
+std::uint64_t PageBytes(const CVyrImage& page) {
+  return static_cast<std::uint64_t>(page.GetWidth()) * static_cast<std::uint64_t>(page.GetHeight()) *
+         static_cast<std::uint64_t>(page.GetChannels()) * VyrPixelTypeSize(page.GetPixelType());
+}
+
+bool SamePages(const std::vector<CVyrImage>& a, const std::vector<CVyrImage>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const SVyrFuzzImageState state(a[i]);
+    if (state.width != b[i].GetWidth() || state.height != b[i].GetHeight() || state.channels != b[i].GetChannels() ||
+        state.type != b[i].GetPixelType() || !VyrFuzzSameSamples(state.samples, VyrFuzzSamples(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EVyrImageFormat SignatureFormat(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size >= sizeof(kPng) && std::equal(kPng, kPng + sizeof(kPng), data)) {
+    return VYR_FORMAT_PNG;
+  }
+  if (size >= 4) {
+    const bool little = data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+    const bool big = data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+    if (little || big) {
+      return VYR_FORMAT_TIFF;
+    }
+  }
+  return VYR_FORMAT_NONE;
+}
+
+/// Reads `path` with `limits` into `*pages` and gives the format read; on a
+/// refusal checks that nothing changed and gives VYR_FORMAT_NONE.
+EVyrImageFormat ReadWith(const std::string& path, const SVyrReadLimits& limits, std::vector<CVyrImage>* pages) {
+  CVyrImageFile file;
+  file.SetLimits(limits);
+  std::vector<CVyrImage> sentinel(1);
+  VYR_FUZZ_CHECK(sentinel[0].Create(2, 1, VYR_PIXEL_U16, 3) == CVyrImage::ERR_NONE);
+  std::vector<CVyrImage> out = sentinel;
+  if (!file.Read(path, &out)) {
+    VYR_FUZZ_CHECK(SamePages(out, sentinel));
+    VYR_FUZZ_CHECK(file.GetFormat() == VYR_FORMAT_NONE);
+    VYR_FUZZ_CHECK(file.GetError().rfind(path + ": ", 0) == 0);
+    return VYR_FORMAT_NONE;
+  }
+  VYR_FUZZ_CHECK(file.GetFormat() != VYR_FORMAT_NONE);
+  *pages = std::move(out);
+  return file.GetFormat();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const CScratch scratch;
+  struct SCleanUp {
+    ~SCleanUp() { scratch.Remove(); }
+  } cleanUp;
+  {
+    std::ofstream stream(scratch.Input(), std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    VYR_FUZZ_CHECK(stream.good());
+  }
+  const SVyrReadLimits limits = FuzzLimits();
+  std::vector<CVyrImage> pages;
+  const EVyrImageFormat format = ReadWith(scratch.Input(), limits, &pages);
+  if (format == VYR_FORMAT_NONE) {
+    return 0;
+  }
+  VYR_FUZZ_CHECK(format == SignatureFormat(data, size));
+  VYR_FUZZ_CHECK(!pages.empty());
+  VYR_FUZZ_CHECK(format != VYR_FORMAT_PNG || pages.size() == 1);
+
+  std::uint64_t total = 0;
+  std::uint64_t largestPage = 0;
+  int largestSide = 0;
+  for (const CVyrImage& page : pages) {
+    VYR_FUZZ_CHECK(!page.IsEmpty());
+    VYR_FUZZ_CHECK(page.GetChannels() >= 1 && page.GetChannels() <= 4);
+    VYR_FUZZ_CHECK(VyrPixelTypeSize(page.GetPixelType()) != 0);
+    VYR_FUZZ_CHECK(format != VYR_FORMAT_PNG || page.GetPixelType() == VYR_PIXEL_U8 ||
+                   page.GetPixelType() == VYR_PIXEL_U16);
+    largestSide = std::max({largestSide, page.GetWidth(), page.GetHeight()});
+    largestPage = std::max(largestPage, PageBytes(page));
+    total += PageBytes(page);
+  }
+  VYR_FUZZ_CHECK(static_cast<std::uint64_t>(largestSide) <= limits.maxDimension);
+  VYR_FUZZ_CHECK(largestPage <= limits.maxPageBytes);
+  VYR_FUZZ_CHECK(total <= limits.maxTotalBytes);
+
+  // The limits hold to the pixel and the byte. (A page may take more memory
+  // than its pixels while it is read, a tile larger than the page for one, so
+  // the page limit is only shown to refuse one byte less.)
+  SVyrReadLimits exact = limits;
+  exact.maxDimension = static_cast<std::uint32_t>(largestSide);
+  exact.maxTotalBytes = total;
+  std::vector<CVyrImage> again;
+  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), exact, &again) == format);
+  VYR_FUZZ_CHECK(SamePages(again, pages));
+  SVyrReadLimits tighter = exact;
+  tighter.maxDimension -= 1;
+  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+  tighter = exact;
+  tighter.maxPageBytes = largestPage - 1;
+  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+  tighter = exact;
+  tighter.maxTotalBytes -= 1;
+  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+
+  // Written and read back, the pages are the same.
+  CVyrImageFile writer;
+  VYR_FUZZ_CHECK(writer.Write(scratch.Tiff(), pages));
+  VYR_FUZZ_CHECK(ReadWith(scratch.Tiff(), limits, &again) == VYR_FORMAT_TIFF);
+  VYR_FUZZ_CHECK(SamePages(again, pages));
+  const EVyrPixelType type = pages[0].GetPixelType();
+  if (pages.size() == 1 && (type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16)) {
+    VYR_FUZZ_CHECK(writer.Write(scratch.Png(), pages));
+    VYR_FUZZ_CHECK(ReadWith(scratch.Png(), limits, &again) == VYR_FORMAT_PNG);
+    VYR_FUZZ_CHECK(SamePages(again, pages));
+  }
+  return 0;
+}
