@@ -18,6 +18,12 @@ inline constexpr EEdition kBuiltEdition = EEdition::Earlier;
 inline constexpr EEdition kBuiltEdition = EEdition::Later;
 #endif
 
+/// How the diagonal samples are produced. Both give the same bits: Serial adds
+/// the step to each stored sample in turn (the rule itself); Segmented finds
+/// the stretches over which that addition adds one constant rounded increment
+/// and fills them without the chain of additions.
+enum class EStepping { Serial, Segmented };
+
 /// sqrt(dx * dx + dy * dy), correctly rounded, for whole numbers
 /// 0 <= dx, dy <= 2^32 given as doubles.
 double Length(double dx, double dy) noexcept;
@@ -30,6 +36,16 @@ std::int32_t RoundCount(double length) noexcept;
 /// RoundCount(length) + 2 points; returns how many it wrote. `length` is the
 /// line's L (1.0 for a single point).
 unsigned int WriteSamples(const TVyrPoint<double, 6>& p0, const TVyrPoint<double, 6>& p1, double length,
-                          TVyrPoint<double, 6>* out, EEdition edition = kBuiltEdition) noexcept;
+                          TVyrPoint<double, 6>* out, EEdition edition = kBuiltEdition,
+                          EStepping stepping = EStepping::Segmented) noexcept;
+
+/// Writes `count` points (count >= 1): out[0] = start and
+/// out[k] = out[k - 1] + (sx, sy), each coordinate rounded after every
+/// addition. Any start and steps are accepted (negative, zero, subnormal,
+/// infinite, NaN); both steppings give identical bits for all of them.
+void StepSerial(const TVyrPoint<double, 6>& start, double sx, double sy, unsigned int count,
+                TVyrPoint<double, 6>* out) noexcept;
+void StepSegmented(const TVyrPoint<double, 6>& start, double sx, double sy, unsigned int count,
+                   TVyrPoint<double, 6>* out) noexcept;
 
 } // namespace vyr::line

@@ -1,10 +1,16 @@
 // VyrCircleCalc.cpp: CVyrCircleCalc. The choices are documented in the header.
 #include <vyr/VyrCircleCalc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VYR_CIRCLE_SSE2 1
+#endif
 
 #ifdef _WIN32
 // A client that takes the constant's address reads it from the DLL: this
@@ -203,14 +209,76 @@ void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples)
   const double halfSweep = 0.5 * m_dSweep;
   const double steps = static_cast<double>(m_nSteps);
   const double twoR = 2.0 * m_dRadius;
+  const double step = m_dSweep / steps; // the angle from one sample to the next
 
-  out[0] = TVyrPoint<double, 6>(anchorX, anchorY);
-  for (unsigned int k = 1; k < m_nSamples; ++k) {
-    // h = (theta_k - start) / 2; exactly halfSweep at k == steps.
-    const double h = (static_cast<double>(k) / steps) * halfSweep;
-    const double chord = twoR * std::sin(h); // signed chord length from the anchor
-    const double phi = m_dStartAngle + h;    // direction of the chord minus pi/2
-    out[k] = TVyrPoint<double, 6>(anchorX - chord * std::sin(phi), anchorY + chord * std::cos(phi));
+  // The curve is cut into runs of `run` samples. The first sample of each
+  // run is computed directly from the anchor, its own angle theta_k and the
+  // radius (three sines and cosines); the others by turning that sample
+  // about the centre through j steps, j = 1 .. run - 1, with the sines of
+  // j * step and j * step / 2 taken once for the whole curve. Errors thus do
+  // not accumulate from run to run, and a sample's error stays a few units in
+  // the last place of its distance from the anchor. The run length balances
+  // the sines of the table against those of the runs' first samples.
+  constexpr unsigned int kMaxRun = 256;
+  unsigned int run = static_cast<unsigned int>(std::sqrt(1.5 * static_cast<double>(m_nSamples)));
+  run = std::min(std::max(run, 8u), kMaxRun);
+  // Turning q = (qx, qy) through j steps adds c * (qx, qy) + s * (-qy, qx)
+  // with s = sin(j step) and c = cos(j step) - 1 = -2 sin^2(j step / 2), the
+  // form that keeps c exact to its last bits for small angles. Each is kept
+  // twice, for both coordinates at once.
+  double sines[2 * kMaxRun];
+  double cosines[2 * kMaxRun]; // cos - 1
+  const unsigned int used = std::min(run, m_nSamples);
+  for (unsigned int j = 1; j < used; ++j) {
+    const double angle = static_cast<double>(j) * step;
+    const double half = std::sin(0.5 * angle);
+    sines[2 * j] = sines[2 * j + 1] = std::sin(angle);
+    cosines[2 * j] = cosines[2 * j + 1] = -2.0 * half * half;
+  }
+  // The anchor relative to the centre: r (cos start, sin start).
+  const double fromCentreX = m_dRadius * std::cos(m_dStartAngle);
+  const double fromCentreY = m_dRadius * std::sin(m_dStartAngle);
+
+  for (unsigned int first = 0; first < m_nSamples; first += run) {
+    double x = anchorX;
+    double y = anchorY;
+    double dx = 0.0; // the run's first sample less the anchor
+    double dy = 0.0;
+    if (first != 0) {
+      // h = (theta_k - start) / 2; exactly halfSweep at k == steps.
+      const double h = (static_cast<double>(first) / steps) * halfSweep;
+      const double chord = twoR * std::sin(h); // signed chord length from the anchor
+      const double phi = m_dStartAngle + h;    // direction of the chord minus pi/2
+      dx = -chord * std::sin(phi);
+      dy = chord * std::cos(phi);
+      x = anchorX + dx;
+      y = anchorY + dy;
+    }
+    out[first] = TVyrPoint<double, 6>(x, y);
+    // The run's first sample relative to the centre, summed from parts that
+    // are each accurate: no centre coordinates, which may be far off.
+    const double qx = fromCentreX + dx;
+    const double qy = fromCentreY + dy;
+    const unsigned int last = std::min(first + run, m_nSamples);
+#ifdef VYR_CIRCLE_SSE2
+    // The same operations as below, both coordinates in one register.
+    const __m128d base = _mm_set_pd(y, x);
+    const __m128d q = _mm_set_pd(qy, qx);
+    const __m128d turned = _mm_set_pd(qx, -qy);
+    for (unsigned int k = first + 1; k < last; ++k) {
+      const unsigned int j = k - first;
+      const __m128d shift =
+          _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(cosines + 2 * j), q), _mm_mul_pd(_mm_loadu_pd(sines + 2 * j), turned));
+      _mm_storeu_pd(&out[k].x, _mm_add_pd(base, shift)); // x and y are adjacent members
+    }
+#else
+    for (unsigned int k = first + 1; k < last; ++k) {
+      const unsigned int j = k - first;
+      const double c = cosines[2 * j];
+      const double s = sines[2 * j];
+      out[k] = TVyrPoint<double, 6>(x + (c * qx + s * -qy), y + (c * qy + s * qx));
+    }
+#endif
   }
   if (!m_bFullCircle) {
     out[m_nSamples - 1] = TVyrPoint<double, 6>(static_cast<double>(m_Last.x), static_cast<double>(m_Last.y));

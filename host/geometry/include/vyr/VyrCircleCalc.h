@@ -37,14 +37,16 @@
 //   - A full circle has N = ceil(2 pi r) samples: point 1 exactly first, then
 //     once around in the direction of increasing angle; the first sample is
 //     not repeated at the end. A circle of radius 1 has ceil(2 pi) = 7.
-// Sample k is computed directly from the anchor (point 0 of an arc, point 1
-// of a circle), the radius and its own angle theta_k = start + k * sweep / n:
-// it is centre + r (cos theta_k, sin theta_k) evaluated in the algebraically
-// equal form anchor + 2 r sin(t / 2) (-sin(start + t / 2), cos(start + t / 2)),
-// t = theta_k - start. No sample depends on another, so errors do not
-// accumulate around the curve, and nothing cancels when the radius is much
-// larger than the arc (three almost collinear points): a sample's error is a
-// few units in the last place of its distance from the anchor.
+// Sample k lies at centre + r (cos theta_k, sin theta_k), theta_k = start +
+// k * sweep / n. The curve is cut into runs of about sqrt(1.5 N) samples: the
+// first sample of each run is computed directly from the anchor (point 0 of
+// an arc, point 1 of a circle) in the cancellation-free form
+// anchor + 2 r sin(t / 2) (-sin(start + t / 2), cos(start + t / 2)),
+// t = theta_k - start, and the others of the run by turning it through a
+// table of sines taken once per curve. No error is carried from run to run,
+// and nothing cancels when the radius is much larger than the arc (three
+// almost collinear points): a sample's error stays a few units in the last
+// place of its distance from the anchor.
 #pragma once
 
 #include <vyr/VyrGeometryExport.h>

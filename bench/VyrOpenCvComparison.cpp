@@ -1,0 +1,447 @@
+// Times this library and OpenCV in one process, on the same points and the
+// same pixels, and prints ours/OpenCV per case: line samples against
+// cv::LineIterator, extraction against cv::remap on a 1 x N CV_32FC2 map.
+// OpenCV runs single-threaded.
+//
+//   vyr_bench_opencv            about a minute; ratios are medians of 7 rounds
+//   vyr_bench_opencv --quick    one short round per case (a smoke run)
+//   vyr_bench_opencv --filter u8x1    only the cases whose name contains "u8x1"
+#include "VyrBenchData.h"
+
+#include "VyrLineSampling.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SSettings {
+  int rounds = 7;
+  double seconds = 0.04; // per measurement
+  std::string filter;    // only cases whose name contains it
+};
+SSettings g_Settings;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Nanoseconds per item of `work`, which does one unit and returns the number
+// of items it handled; repeated until the time is long enough to measure.
+double NsPerItem(const std::function<std::size_t()>& work) {
+  using Clock = std::chrono::steady_clock;
+  work(); // warm
+  std::size_t items = 0;
+  const auto start = Clock::now();
+  double elapsed = 0.0;
+  do {
+    for (int i = 0; i < 4; ++i) {
+      items += work();
+    }
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < g_Settings.seconds);
+  return elapsed * 1e9 / static_cast<double>(items);
+}
+
+struct SRow {
+  std::string name;
+  double ours;   // ns per item
+  double theirs; // ns per item
+  double ratio;  // median of the rounds' ratios
+  std::string target;
+  bool met;
+  std::string note;
+};
+std::vector<SRow> g_Rows;
+
+// Ours and theirs in turn, round after round, so that a drift of the
+// machine's speed affects both; the ratio is the median of the rounds'.
+void Compare(const std::string& name, const std::function<std::size_t()>& ours,
+             const std::function<std::size_t()>& theirs, double limit, const std::string& note = "") {
+  if (name.find(g_Settings.filter) == std::string::npos) {
+    return;
+  }
+  std::vector<double> a;
+  std::vector<double> b;
+  std::vector<double> ratios;
+  for (int r = 0; r < g_Settings.rounds; ++r) {
+    a.push_back(NsPerItem(ours));
+    b.push_back(NsPerItem(theirs));
+    ratios.push_back(a.back() / b.back());
+  }
+  const double ratio = Median(ratios);
+  char target[32];
+  std::snprintf(target, sizeof target, "<= %.2f", limit);
+  g_Rows.push_back({name, Median(a), Median(b), ratio, limit > 0 ? target : "-", limit <= 0 || ratio <= limit, note});
+  std::printf("  %-44s %8.3f %8.3f %7.3f\n", name.c_str(), Median(a), Median(b), ratio);
+  std::fflush(stdout);
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "vyr_bench_opencv: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// ---- lines ----
+
+TVyrLogPointList DiagonalOf(double samples) {
+  const auto dx = static_cast<int>(std::llround(0.83 * samples));
+  const auto dy = static_cast<int>(std::llround(0.55 * samples));
+  return {{0, 1}, {dx, 1 + dy}};
+}
+
+CVyrImage SizeOnly(int width, int height) {
+  // Only the size matters to a line's samples: nothing reads this byte.
+  static std::uint8_t pixel = 0;
+  CVyrImage image;
+  image.Attach(&pixel, width, height, width, VYR_PIXEL_U8);
+  return image;
+}
+
+// cv::LineIterator over the line, storing each position: in point mode (no
+// image: positions kept as coordinates) or over an image header (positions
+// recovered from the pixel address, as pos() does there).
+std::size_t IteratePoints(const cv::Point& a, const cv::Point& b, std::vector<cv::Point>& out) {
+  // A copy whose address never escapes stays in registers (the constructed
+  // iterator is kept in memory, which costs it a store-forwarding stall per
+  // step with GCC 12).
+  const cv::LineIterator constructed(a, b, 8);
+  cv::LineIterator it = constructed;
+  const auto count = static_cast<std::size_t>(it.count);
+  out.resize(std::max(out.size(), count));
+  cv::Point* p = out.data();
+  for (std::size_t i = 0; i < count; ++i, ++it) {
+    p[i] = it.pos();
+  }
+  return count;
+}
+
+std::size_t IteratePixels(const cv::Mat& image, const cv::Point& a, const cv::Point& b, std::vector<cv::Point>& out) {
+  const cv::LineIterator constructed(image, a, b, 8);
+  cv::LineIterator it = constructed;
+  const auto count = static_cast<std::size_t>(it.count);
+  out.resize(std::max(out.size(), count));
+  cv::Point* p = out.data();
+  for (std::size_t i = 0; i < count; ++i, ++it) {
+    p[i] = it.pos();
+  }
+  return count;
+}
+
+void CompareLines() {
+  std::printf("diagonal lines (ns per sample; OpenCV: cv::LineIterator producing cv::Point)\n");
+  for (const double samples : {1e2, 1e4, 1e5, 1e6}) {
+    const TVyrLogPointList here = DiagonalOf(samples);
+    TVyrLogPointList there = here;
+    there[0].x += 1;
+    there[1].x += 1;
+    CVyrImage image = SizeOnly(there[1].x + 1, there[1].y + 1);
+    CVyrRxLine line(&image, here);
+    TVyrPhsPointList out;
+    if (!line.GetPhysicalCoords(&out)) {
+      Fail("a benchmark line has no samples");
+    }
+    bool moved = false;
+    auto ours = [&] {
+      moved = !moved;
+      line.SetLogicalCoords(moved ? there : here);
+      line.GetPhysicalCoords(&out);
+      return static_cast<std::size_t>(out.GetSize());
+    };
+    const TVyrPhsPoint p0(here[0].x, here[0].y);
+    const TVyrPhsPoint p1(here[1].x, here[1].y);
+    const double length = vyr::line::Length(std::fabs(p1.x - p0.x) + 1.0, std::fabs(p1.y - p0.y) + 1.0);
+    std::vector<TVyrPhsPoint> buffer(static_cast<std::uint32_t>(vyr::line::RoundCount(length)) + 2u);
+    auto stepping = [&](vyr::line::EStepping how) {
+      return [&, how] {
+        return static_cast<std::size_t>(
+            vyr::line::WriteSamples(p0, p1, length, buffer.data(), vyr::line::kBuiltEdition, how));
+      };
+    };
+    std::vector<cv::Point> points;
+    const cv::Point a(here[0].x, here[0].y);
+    const cv::Point b(here[1].x, here[1].y);
+    auto iterator = [&] { return IteratePoints(a, b, points); };
+    const std::string n = "line 1e" + std::to_string(static_cast<int>(std::lround(std::log10(samples))));
+    const bool target = samples == 1e5;
+    Compare(n + ": GetPhysicalCoords after a move", ours, iterator, target ? 0.25 : 0.0,
+            "OpenCV: LineIterator(pt1, pt2), pos()");
+    Compare(n + ": the line's stepping alone", stepping(vyr::line::EStepping::Segmented), iterator, target ? 0.25 : 0.0,
+            "OpenCV: LineIterator(pt1, pt2), pos()");
+    if (target) {
+      Compare(n + ": serial stepping (the plain rule)", stepping(vyr::line::EStepping::Serial), iterator, 0.0,
+              "OpenCV: LineIterator(pt1, pt2), pos()");
+      // The same lines over an image header, the iterator's usual form:
+      // pos() then divides by the row stride. Nothing reads the pixels.
+      const cv::Mat header(b.y + 1, b.x + 1, CV_8UC1, image.GetData());
+      auto pixels = [&] { return IteratePixels(header, a, b, points); };
+      Compare(n + ": GetPhysicalCoords after a move", ours, pixels, 0.25, "OpenCV: LineIterator(Mat, pt1, pt2), pos()");
+      Compare(n + ": the line's stepping alone", stepping(vyr::line::EStepping::Segmented), pixels, 0.25,
+              "OpenCV: LineIterator(Mat, pt1, pt2), pos()");
+    }
+  }
+}
+
+// The machine's write speed for 1e7 samples: plain stores of x and y into the
+// same list, and memset of 16 bytes per sample.
+void CompareMemoryWrites() {
+  if (std::string("line 1e7").find(g_Settings.filter) == std::string::npos) {
+    return;
+  }
+  std::printf("line of 1e7 samples against writing memory (ns per sample)\n");
+  const TVyrLogPointList here = DiagonalOf(1e7);
+  const TVyrPhsPoint p0(here[0].x, here[0].y);
+  const TVyrPhsPoint p1(here[1].x, here[1].y);
+  const double length = vyr::line::Length(std::fabs(p1.x - p0.x) + 1.0, std::fabs(p1.y - p0.y) + 1.0);
+  TVyrPhsPointList list;
+  list.SetSize(static_cast<std::uint32_t>(vyr::line::RoundCount(length)) + 2u);
+  const unsigned int count = list.GetSize() - 2;
+  auto stepping = [&] { return static_cast<std::size_t>(vyr::line::WriteSamples(p0, p1, length, list.GetStorage())); };
+  double v = 0.0;
+  auto stores = [&] {
+    v += 1.0;
+    TVyrPhsPoint* p = list.GetStorage();
+    for (unsigned int i = 0; i < count; ++i) {
+      p[i].x = v;
+      p[i].y = v;
+    }
+    return static_cast<std::size_t>(count);
+  };
+  std::vector<unsigned char> bytes(16u * count);
+  auto fill = [&] {
+    std::memset(bytes.data(), static_cast<int>(v) & 0xff, bytes.size());
+    v += 1.0;
+    return static_cast<std::size_t>(count);
+  };
+  CVyrImage image = SizeOnly(here[1].x + 1, here[1].y + 1);
+  CVyrRxLine line(&image, here);
+  TVyrPhsPointList out;
+  auto full = [&] {
+    line.SetLogicalCoords(here);
+    line.GetPhysicalCoords(&out);
+    return static_cast<std::size_t>(out.GetSize());
+  };
+  Compare("line 1e7: the line's stepping alone", stepping, stores, 1.1,
+          "against plain stores of x and y into the same list of 24-byte points");
+  Compare("line 1e7: the line's stepping alone", stepping, fill, 1.1, "against memset of 16 bytes per sample");
+  Compare("line 1e7: GetPhysicalCoords", full, fill, 0.0, "against memset of 16 bytes per sample");
+}
+
+// ---- circle ----
+
+void MeasureCircle() {
+  if (std::string("circle").find(g_Settings.filter) == std::string::npos) {
+    return;
+  }
+  std::printf("circle of radius 1000 (ns per sample)\n");
+  CVyrImage image;
+  image.Create(16, 16, VYR_PIXEL_U8);
+  const TVyrLogPointList here{{5000, 5000}, {6000, 5000}};
+  const TVyrLogPointList there{{5001, 5000}, {6001, 5000}};
+  CVyrRxArc circle(&image, here);
+  TVyrPhsPointList out;
+  circle.GetPhysicalCoords(&out);
+  CVyrCircleCalc calc;
+  calc.Set2CirclePts(here);
+  double worst = 0.0;
+  const unsigned int n = out.GetSize();
+  for (unsigned int k = 0; k < n; ++k) {
+    const double theta = calc.GetStartAngle() + calc.GetSweep() * (k / static_cast<double>(n));
+    const double ex = calc.GetCentreX() + calc.GetRadius() * std::cos(theta);
+    const double ey = calc.GetCentreY() + calc.GetRadius() * std::sin(theta);
+    worst = std::max(worst, std::hypot(out.GetStorage()[k].x - ex, out.GetStorage()[k].y - ey));
+  }
+  bool moved = false;
+  auto ours = [&] {
+    moved = !moved;
+    circle.SetLogicalCoords(moved ? there : here);
+    circle.GetPhysicalCoords(&out);
+    return static_cast<std::size_t>(out.GetSize());
+  };
+  // The yardstick: one cosine and one sine per sample, into a list kept.
+  std::vector<TVyrPhsPoint> direct(n);
+  auto sines = [&] {
+    const double step = calc.GetSweep() / n;
+    for (unsigned int k = 0; k < n; ++k) {
+      const double theta = calc.GetStartAngle() + k * step;
+      direct[k].x = calc.GetCentreX() + calc.GetRadius() * std::cos(theta);
+      direct[k].y = calc.GetCentreY() + calc.GetRadius() * std::sin(theta);
+    }
+    return static_cast<std::size_t>(n);
+  };
+  std::vector<double> times;
+  std::vector<double> ratios;
+  for (int r = 0; r < g_Settings.rounds; ++r) {
+    times.push_back(NsPerItem(ours));
+    ratios.push_back(times.back() / NsPerItem(sines));
+  }
+  const double ns = Median(times);
+  char note[96];
+  std::snprintf(note, sizeof note, "largest error %.1e px; ours / one cos and sin per sample: %.2f", worst,
+                Median(ratios));
+  g_Rows.push_back(
+      {"circle r = 1000: GetPhysicalCoords", ns, 0.0, 0.0, "<= 4 ns, 1e-9 px", ns <= 4.0 && worst <= 1e-9, note});
+  std::printf("  %-44s %8.3f  (%s)\n", "circle r = 1000", ns, note);
+}
+
+// ---- extraction ----
+
+int CvType(EVyrPixelType type, int channels) {
+  return CV_MAKETYPE(type == VYR_PIXEL_U8 ? CV_8U : type == VYR_PIXEL_U16 ? CV_16U : CV_32F, channels);
+}
+
+// The points as remap's map: 1 x N CV_32FC2, cut into chunks of fewer than
+// 32767 columns.
+std::vector<cv::Mat> MapsOf(const TVyrPhsPointList& points) {
+  constexpr unsigned int kChunk = 16384;
+  std::vector<cv::Mat> maps;
+  for (unsigned int first = 0; first < points.GetSize(); first += kChunk) {
+    const unsigned int n = std::min(kChunk, points.GetSize() - first);
+    cv::Mat map(1, static_cast<int>(n), CV_32FC2);
+    auto* xy = map.ptr<float>(0);
+    for (unsigned int i = 0; i < n; ++i) {
+      xy[2 * i] = static_cast<float>(points.GetStorage()[first + i].x);
+      xy[2 * i + 1] = static_cast<float>(points.GetStorage()[first + i].y);
+    }
+    maps.push_back(map);
+  }
+  return maps;
+}
+
+void CompareExtraction() {
+  std::printf("extraction on 4096 x 4096 (ns per point; OpenCV: cv::remap, 1 x N CV_32FC2 map)\n");
+  std::printf("  %-44s %8s %8s %7s\n", "case", "ours", "OpenCV", "ratio");
+  const EVyrPixelType types[] = {VYR_PIXEL_U8, VYR_PIXEL_F32};
+  for (const EVyrPixelType type : types) {
+    for (const int channels : {1, 3}) {
+      CVyrImage& image = BenchImage(type, channels);
+      const cv::Mat src(image.GetHeight(), image.GetWidth(), CvType(type, channels), image.GetData(),
+                        static_cast<std::size_t>(image.GetStride()));
+      for (const EVyrPath path : {EVyrPath::Line, EVyrPath::Scattered}) {
+        for (const EVyrCache cache : {EVyrCache::Cache, EVyrCache::Memory}) {
+          const SVyrScene& scene = BenchScene(path, cache);
+          std::vector<std::vector<cv::Mat>> maps;
+          std::vector<std::vector<cv::Mat>> outs;
+          for (const TVyrPhsPointList& set : scene.sets) {
+            maps.push_back(MapsOf(set));
+            outs.emplace_back(maps.back().size());
+          }
+          for (const bool bilinear : {false, true}) {
+            const std::string name = std::string(TypeName(type)) + "x" + std::to_string(channels) + " " +
+                                     (bilinear ? "bilinear " : "nearest ") + scene.name;
+            if (name.find(g_Settings.filter) == std::string::npos) {
+              continue;
+            }
+            const int interpolation = bilinear ? cv::INTER_LINEAR : cv::INTER_NEAREST;
+            CVyrImage profile;
+            // Check ours against the rule, and see how far remap's values lie
+            // from the exact ones.
+            double largest = 0.0;
+            CVyrImage exact;
+            exact.SetEmpty(VYR_PIXEL_F64, channels);
+            for (std::size_t i = 0; i < scene.sets.size(); i += 16) {
+              if (image.GetPixelSet(scene.sets[i], &profile, bilinear) != CVyrImage::ERR_NONE ||
+                  CountMismatches(image, scene.sets[i], profile, bilinear, 3) != 0) {
+                Fail("extraction differs from the rule: " + scene.name);
+              }
+              image.GetPixelSet(scene.sets[i], &exact, bilinear);
+              int column = 0;
+              for (std::size_t m = 0; m < maps[i].size(); ++m) {
+                cv::Mat theirs;
+                cv::remap(src, theirs, maps[i][m], cv::noArray(), interpolation, cv::BORDER_REPLICATE);
+                cv::Mat values;
+                theirs.convertTo(values, CV_64F);
+                for (int x = 0; x < values.cols; ++x, ++column) {
+                  for (int c = 0; c < channels; ++c) {
+                    largest = std::max(
+                        largest, std::fabs(values.ptr<double>(0)[x * channels + c] - exact.GetValue(column, 0, c)));
+                  }
+                }
+              }
+            }
+            std::size_t next = 0;
+            auto ours = [&] {
+              const TVyrPhsPointList& set = scene.sets[next];
+              image.GetPixelSet(set, &profile, bilinear);
+              next = next + 1 == scene.sets.size() ? 0 : next + 1;
+              return static_cast<std::size_t>(set.GetSize());
+            };
+            std::size_t theirNext = 0;
+            auto theirs = [&] {
+              std::size_t n = 0;
+              for (std::size_t m = 0; m < maps[theirNext].size(); ++m) {
+                cv::remap(src, outs[theirNext][m], maps[theirNext][m], cv::noArray(), interpolation,
+                          cv::BORDER_REPLICATE);
+                n += static_cast<std::size_t>(maps[theirNext][m].cols);
+              }
+              theirNext = theirNext + 1 == scene.sets.size() ? 0 : theirNext + 1;
+              return n;
+            };
+            const bool u8 = type == VYR_PIXEL_U8;
+            double limit = 0.0;
+            if (bilinear) {
+              limit = u8 ? 1.0 : 0.8;
+            } else if (u8) {
+              limit = cache == EVyrCache::Cache ? 1.1 : 0.75;
+            }
+            char note[64] = "";
+            std::snprintf(note, sizeof note, "remap differs from the exact value by up to %.2g", largest);
+            Compare(name, ours, theirs, limit, bilinear ? note : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+void PrintTable() {
+  std::printf("\n| case | ours (ns) | OpenCV (ns) | ours/OpenCV | target | met | note |\n"
+              "|---|---:|---:|---:|---|---|---|\n");
+  for (const SRow& row : g_Rows) {
+    char theirs[32] = "-";
+    char ratio[32] = "-";
+    if (row.theirs > 0.0) {
+      std::snprintf(theirs, sizeof theirs, "%.2f", row.theirs);
+      std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
+    }
+    std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", row.name.c_str(), row.ours, theirs, ratio,
+                row.target.c_str(), row.target == "-" ? "" : (row.met ? "yes" : "**no**"), row.note.c_str());
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      g_Settings.rounds = 1;
+      g_Settings.seconds = 0.0;
+    } else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) {
+      g_Settings.filter = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: vyr_bench_opencv [--quick] [--filter TEXT]\n");
+      return 2;
+    }
+  }
+  cv::setNumThreads(0); // OpenCV runs its functions sequentially
+  std::printf("OpenCV %s, %d thread(s)\n", CV_VERSION, cv::getNumThreads());
+  CompareLines();
+  CompareMemoryWrites();
+  MeasureCircle();
+  CompareExtraction();
+  PrintTable();
+  return 0;
+}
