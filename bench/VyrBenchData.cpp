@@ -1,5 +1,7 @@
 #include "VyrBenchData.h"
 
+#include <vyr/VyrPointRule.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -131,39 +133,6 @@ const SVyrScene& BenchScene(EVyrPath path, EVyrCache cache) {
   return *scene;
 }
 
-double ReferenceValue(const CVyrImage& image, double x, double y, int channel, bool bilinear) {
-  const double rx = std::floor(x + 0.5);
-  const double ry = std::floor(y + 0.5);
-  if (!(rx >= 0.0 && rx < image.GetWidth() && ry >= 0.0 && ry < image.GetHeight())) {
-    return 0.0;
-  }
-  if (!bilinear) {
-    return image.GetValue(static_cast<int>(rx), static_cast<int>(ry), channel);
-  }
-  const double fx0 = std::floor(x);
-  const double fy0 = std::floor(y);
-  const double fx = x - fx0;
-  const double fy = y - fy0;
-  const int x0 = std::max(static_cast<int>(fx0), 0);
-  const int y0 = std::max(static_cast<int>(fy0), 0);
-  const int x1 = std::min(static_cast<int>(fx0) + 1, image.GetWidth() - 1);
-  const int y1 = std::min(static_cast<int>(fy0) + 1, image.GetHeight() - 1);
-  const double p00 = image.GetValue(x0, y0, channel);
-  const double p10 = image.GetValue(x1, y0, channel);
-  const double p01 = image.GetValue(x0, y1, channel);
-  const double p11 = image.GetValue(x1, y1, channel);
-  const double top = p00 + fx * (p10 - p00);
-  const double bottom = p01 + fx * (p11 - p01);
-  return top + fy * (bottom - top);
-}
-
-double StoredAs(EVyrPixelType type, double value) {
-  CVyrImage pixel;
-  pixel.Create(1, 1, type);
-  pixel.SetValue(0, 0, value);
-  return pixel.GetValue(0, 0);
-}
-
 std::size_t CountMismatches(const CVyrImage& image, const TVyrPhsPointList& points, const CVyrImage& dst, bool bilinear,
                             unsigned int stride) {
   std::size_t mismatches = 0;
@@ -173,7 +142,7 @@ std::size_t CountMismatches(const CVyrImage& image, const TVyrPhsPointList& poin
   const TVyrPhsPoint* p = points.GetStorage();
   for (unsigned int i = 0; i < points.GetSize(); i += stride) {
     for (int c = 0; c < image.GetChannels(); ++c) {
-      const double expected = StoredAs(dst.GetPixelType(), ReferenceValue(image, p[i].x, p[i].y, c, bilinear));
+      const double expected = VyrStoredAs(dst.GetPixelType(), VyrRuleValue(image, p[i].x, p[i].y, c, bilinear));
       const double got = dst.GetValue(static_cast<int>(i), 0, c);
       if (std::memcmp(&expected, &got, sizeof got) != 0) {
         ++mismatches;

@@ -43,16 +43,7 @@ struct SVyrScene {
 /// window; in memory: 64 sets over the whole image). Fixed seeds; made once.
 const SVyrScene& BenchScene(EVyrPath path, EVyrCache cache);
 
-/// The value the rule gives at (x, y) in `channel`, written out plainly from
-/// the image's pixels: the nearest pixel, or the four taps (clamped) weighted
-/// by differences; 0 when the nearest pixel is outside.
-double ReferenceValue(const CVyrImage& image, double x, double y, int channel, bool bilinear);
-
-/// `value` stored in a pixel of `type` and read back: the conversion every
-/// destination applies (rounding half up and saturating for integers).
-double StoredAs(EVyrPixelType type, double value);
-
-/// Checks `dst` (one pixel per point) against ReferenceValue for every
+/// Checks `dst` (one pixel per point) against the plainly written rule (VyrPointRule.h) for every
 /// `stride`-th point; returns the number of differing samples.
 std::size_t CountMismatches(const CVyrImage& image, const TVyrPhsPointList& points, const CVyrImage& dst, bool bilinear,
                             unsigned int stride = 1);

@@ -3,6 +3,7 @@
 // inside the image and blocks that touch its border or leave it: the values
 // must be the same to the bit whichever way the image reads them.
 #include <vyr/VyrImage.h>
+#include <vyr/VyrPointRule.h>
 
 #include <gtest/gtest.h>
 
@@ -44,41 +45,6 @@ CVyrImage RandomImage(int width, int height, EVyrPixelType type, int channels, s
     }
   }
   return image;
-}
-
-// The rule: 0 where the nearest pixel is outside; else the nearest pixel, or
-// the four taps clamped to the image, weighted by differences.
-double RuleValue(const CVyrImage& image, double x, double y, int c, bool bilinear) {
-  const double rx = std::floor(x + 0.5);
-  const double ry = std::floor(y + 0.5);
-  if (!(rx >= 0.0 && rx < image.GetWidth() && ry >= 0.0 && ry < image.GetHeight())) {
-    return 0.0;
-  }
-  if (!bilinear) {
-    return image.GetValue(static_cast<int>(rx), static_cast<int>(ry), c);
-  }
-  const double x0 = std::floor(x);
-  const double y0 = std::floor(y);
-  const double fx = x - x0;
-  const double fy = y - y0;
-  const int left = std::max(static_cast<int>(x0), 0);
-  const int up = std::max(static_cast<int>(y0), 0);
-  const int right = std::min(static_cast<int>(x0) + 1, image.GetWidth() - 1);
-  const int down = std::min(static_cast<int>(y0) + 1, image.GetHeight() - 1);
-  const double p00 = image.GetValue(left, up, c);
-  const double p10 = image.GetValue(right, up, c);
-  const double p01 = image.GetValue(left, down, c);
-  const double p11 = image.GetValue(right, down, c);
-  const double top = p00 + fx * (p10 - p00);
-  const double bottom = p01 + fx * (p11 - p01);
-  return top + fy * (bottom - top);
-}
-
-double StoredAs(EVyrPixelType type, double value) {
-  CVyrImage pixel;
-  pixel.Create(1, 1, type);
-  pixel.SetValue(0, 0, value);
-  return pixel.GetValue(0, 0);
 }
 
 // Equal bits; two NaNs are equal (the sign of a NaN made from two NaNs
@@ -146,7 +112,7 @@ TEST(VyrImagePointSet, EveryFormatReadsTheRulesValues) {
             for (unsigned int i = 0; i < count && wrong < 5; ++i) {
               const TVyrPhsPoint& p = points.GetStorage()[i];
               for (int c = 0; c < channels; ++c) {
-                const double expected = StoredAs(dstType, RuleValue(image, p.x, p.y, c, bilinear));
+                const double expected = VyrStoredAs(dstType, VyrRuleValue(image, p.x, p.y, c, bilinear));
                 const double got = dst.GetValue(static_cast<int>(i), 0, c);
                 if (!Same(got, expected)) {
                   ADD_FAILURE() << "point " << i << " (" << p.x << ", " << p.y << ") channel " << c << ": " << got
@@ -185,7 +151,7 @@ TEST(VyrImagePointSet, PaddedAndFarApartRows) {
       for (unsigned int i = 0; i < points.GetSize(); ++i) {
         const TVyrPhsPoint& p = points.GetStorage()[i];
         for (int c = 0; c < image->GetChannels(); ++c) {
-          ASSERT_TRUE(Same(dst.GetValue(static_cast<int>(i), 0, c), RuleValue(*image, p.x, p.y, c, bilinear)))
+          ASSERT_TRUE(Same(dst.GetValue(static_cast<int>(i), 0, c), VyrRuleValue(*image, p.x, p.y, c, bilinear)))
               << "point " << i << " (" << p.x << ", " << p.y << ")";
         }
       }

@@ -1,0 +1,46 @@
+// VyrPointRule.h: the point services' rule written out plainly, one value at a
+// time through GetValue, as the reference that the image tests and the
+// benchmarks check the fast kernels against. Not part of the library.
+#pragma once
+
+#include <vyr/VyrImage.h>
+
+#include <algorithm>
+#include <cmath>
+
+/// The value GetPixelSet computes for channel `c` at (x, y), before it is
+/// stored: 0 where the nearest pixel is outside; else the nearest pixel, or
+/// the four taps clamped to the image, interpolated by differences.
+inline double VyrRuleValue(const CVyrImage& image, double x, double y, int c, bool bilinear) {
+  const double rx = std::floor(x + 0.5);
+  const double ry = std::floor(y + 0.5);
+  if (!(rx >= 0.0 && rx < image.GetWidth() && ry >= 0.0 && ry < image.GetHeight())) {
+    return 0.0;
+  }
+  if (!bilinear) {
+    return image.GetValue(static_cast<int>(rx), static_cast<int>(ry), c);
+  }
+  const double x0 = std::floor(x);
+  const double y0 = std::floor(y);
+  const double fx = x - x0;
+  const double fy = y - y0;
+  const int left = std::max(static_cast<int>(x0), 0);
+  const int up = std::max(static_cast<int>(y0), 0);
+  const int right = std::min(static_cast<int>(x0) + 1, image.GetWidth() - 1);
+  const int down = std::min(static_cast<int>(y0) + 1, image.GetHeight() - 1);
+  const double p00 = image.GetValue(left, up, c);
+  const double p10 = image.GetValue(right, up, c);
+  const double p01 = image.GetValue(left, down, c);
+  const double p11 = image.GetValue(right, down, c);
+  const double top = p00 + fx * (p10 - p00);
+  const double bottom = p01 + fx * (p11 - p01);
+  return top + fy * (bottom - top);
+}
+
+/// `value` as an image of `type` stores it (rounded and saturated for integers).
+inline double VyrStoredAs(EVyrPixelType type, double value) {
+  CVyrImage pixel;
+  pixel.Create(1, 1, type);
+  pixel.SetValue(0, 0, value);
+  return pixel.GetValue(0, 0);
+}
