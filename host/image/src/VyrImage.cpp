@@ -1,6 +1,7 @@
 #include <vyr/VyrImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,13 @@ using ERR = CVyrImage::ERR_TYPE;
 using PhsPointList = TVyrVector<TVyrPoint<double, 6>, 4100>;
 
 bool IsKnownType(EVyrPixelType type) noexcept { return VyrPixelTypeSize(type) != 0; }
+
+// Stamps are handed out from one counter, so no two images (nor one image
+// before and after a change) ever share one.
+std::uint64_t NewStamp() noexcept {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Rounds half up and saturates to [0, maxValue]; NaN gives 0. The fraction
 // v - trunc(v) is exact for v below 2^52, so no halfway case is misjudged.
@@ -1220,13 +1228,14 @@ void WritePointsFrom(EVyrPixelType dstType, const SView& src, const PhsPointList
 } // namespace
 
 CVyrImage::CVyrImage() noexcept
-    : m_pData(nullptr), m_nWidth(0), m_nHeight(0), m_nChannels(1), m_eType(VYR_PIXEL_NONE), m_nStride(0) {}
+    : m_pData(nullptr), m_nWidth(0), m_nHeight(0), m_nChannels(1), m_eType(VYR_PIXEL_NONE), m_nStride(0),
+      m_nStamp(NewStamp()) {}
 
 CVyrImage::CVyrImage(const CVyrImage& other) : CVyrImage() { *this = other; }
 
 CVyrImage::CVyrImage(CVyrImage&& other) noexcept
     : m_pOwned(std::move(other.m_pOwned)), m_pData(other.m_pData), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight),
-      m_nChannels(other.m_nChannels), m_eType(other.m_eType), m_nStride(other.m_nStride) {
+      m_nChannels(other.m_nChannels), m_eType(other.m_eType), m_nStride(other.m_nStride), m_nStamp(other.m_nStamp) {
   other.Release();
 }
 
@@ -1262,6 +1271,7 @@ CVyrImage& CVyrImage::operator=(CVyrImage&& other) noexcept {
     m_nChannels = other.m_nChannels;
     m_eType = other.m_eType;
     m_nStride = other.m_nStride;
+    m_nStamp = other.m_nStamp;
     other.Release();
   }
   return *this;
@@ -1276,6 +1286,7 @@ CVyrImage::ERR_TYPE CVyrImage::Adopt(std::unique_ptr<std::uint8_t[]> owned, std:
   m_nWidth = width;
   m_nHeight = height;
   m_nStride = stride;
+  m_nStamp = NewStamp();
   m_eType = type;
   m_nChannels = channels;
   return ERR_NONE;
@@ -1345,7 +1356,10 @@ void CVyrImage::Release() noexcept {
   m_nChannels = 1;
   m_eType = VYR_PIXEL_NONE;
   m_nStride = 0;
+  m_nStamp = NewStamp();
 }
+
+void CVyrImage::PixelsChanged() noexcept { m_nStamp = NewStamp(); }
 
 CVyrImage::ERR_TYPE CVyrImage::GetInfo(SVyrImageInfo* info) const {
   if (info == nullptr) {
@@ -1396,6 +1410,7 @@ CVyrImage::ERR_TYPE CVyrImage::SetValue(int x, int y, double value, int channel)
   case VYR_PIXEL_F64: Store<double>(p, value); break;
   default: return ERR_BAD_PIXEL_TYPE;
   }
+  PixelsChanged();
   return ERR_NONE;
 }
 
@@ -1466,6 +1481,7 @@ CVyrImage::ERR_TYPE CVyrImage::SetPixelSet(const PhsPointList& points, const CVy
     return ERR_NONE;
   }
   const SView in{src->m_pData, src->m_nStride, src->m_nWidth, src->m_nHeight, src->m_nChannels};
+  PixelsChanged();
   switch (src->m_eType) {
   case VYR_PIXEL_U8: WritePointsFrom<std::uint8_t>(m_eType, in, points, m_pData, m_nStride, m_nWidth, m_nHeight); break;
   case VYR_PIXEL_U16:

@@ -22,28 +22,35 @@
 #include <vyr/VyrImageExport.h>
 #include <vyr/VyrImageInfo.h>
 #include <vyr/VyrPixelType.h>
+#include <vyr/VyrReadOptions.h>
 #include <vyr/VyrVector.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+class CVyrSplineCoefficients;
+
 class VYRIMAGE_EXPORT CVyrImage {
 public:
   /// Result of the image operations: 0 is success.
   enum ERR_TYPE : int {
     ERR_NONE = 0,
-    ERR_NULL_POINTER = 1,      ///< a pointer argument that must be set is null
-    ERR_BAD_DIMENSION = 2,     ///< a width or height below 1
-    ERR_BAD_PIXEL_TYPE = 3,    ///< an unknown pixel type, or none where one is needed
-    ERR_BAD_CHANNELS = 4,      ///< a channel count outside 1 to 4
-    ERR_BAD_STRIDE = 5,        ///< a row stride shorter than a row or not a multiple of the sample size
-    ERR_BAD_ALIGNMENT = 6,     ///< wrapped memory not aligned to the sample size
-    ERR_SIZE_OVERFLOW = 7,     ///< the byte size of the image does not fit in memory
-    ERR_SAME_IMAGE = 8,        ///< the destination or source is this image itself
-    ERR_SOURCE_TOO_SMALL = 9,  ///< the source holds fewer pixels than there are points
-    ERR_CHANNEL_MISMATCH = 10, ///< the source's channel count differs from this image's
-    ERR_OUT_OF_RANGE = 11,     ///< a pixel or channel outside the image
+    ERR_NULL_POINTER = 1,        ///< a pointer argument that must be set is null
+    ERR_BAD_DIMENSION = 2,       ///< a width or height below 1
+    ERR_BAD_PIXEL_TYPE = 3,      ///< an unknown pixel type, or none where one is needed
+    ERR_BAD_CHANNELS = 4,        ///< a channel count outside 1 to 4
+    ERR_BAD_STRIDE = 5,          ///< a row stride shorter than a row or not a multiple of the sample size
+    ERR_BAD_ALIGNMENT = 6,       ///< wrapped memory not aligned to the sample size
+    ERR_SIZE_OVERFLOW = 7,       ///< the byte size of the image does not fit in memory
+    ERR_SAME_IMAGE = 8,          ///< the destination or source is this image itself
+    ERR_SOURCE_TOO_SMALL = 9,    ///< the source holds fewer pixels than there are points
+    ERR_CHANNEL_MISMATCH = 10,   ///< the source's channel count differs from this image's
+    ERR_OUT_OF_RANGE = 11,       ///< a pixel or channel outside the image
+    ERR_BAD_ORDER = 12,          ///< an interpolation order other than 0, 1 or 3
+    ERR_BAD_MODE = 13,           ///< an unknown border mode
+    ERR_BUFFER_TOO_SMALL = 14,   ///< an output buffer shorter than the points need
+    ERR_STALE_COEFFICIENTS = 15, ///< spline coefficients not made from this image as it is, for these options
   };
 
   /// An empty, untyped image: width = height = 0, one channel.
@@ -75,12 +82,26 @@ public:
   EVyrPixelType GetPixelType() const noexcept { return m_eType; }
   /// Bytes from one row to the next.
   std::ptrdiff_t GetStride() const noexcept { return m_nStride; }
-  /// The first byte of row 0, or null for an empty image.
-  void* GetData() noexcept { return m_pData; }
+  /// The first byte of row 0, or null for an empty image. The writable form
+  /// counts as a change of the pixels (see GetStamp).
+  void* GetData() noexcept {
+    PixelsChanged();
+    return m_pData;
+  }
   const void* GetData() const noexcept { return m_pData; }
   bool IsEmpty() const noexcept { return m_nWidth == 0 || m_nHeight == 0; }
   /// True when the image owns its buffer, false when it wraps caller memory.
   bool OwnsPixels() const noexcept { return m_pOwned != nullptr; }
+
+  /// A number that stands for the pixels as they are: it changes with every
+  /// change made through this image (Create, Attach, SetEmpty, Release,
+  /// assignment, SetValue, SetPixelSet, the writable GetData) and with
+  /// PixelsChanged, and no two images ever share one. Caches of derived data
+  /// (spline coefficients) compare it.
+  std::uint64_t GetStamp() const noexcept { return m_nStamp; }
+  /// Gives the image a new stamp: call it after writing the pixels from
+  /// outside, through wrapped memory or a pointer kept from GetData.
+  void PixelsChanged() noexcept;
 
   /// Writes the whole record on every call. Fails only for a null `info`.
   ERR_TYPE GetInfo(SVyrImageInfo* info) const;
@@ -110,6 +131,31 @@ public:
   /// channel count.
   ERR_TYPE SetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const CVyrImage* src);
 
+  /// Reads the values at `points` as exact doubles, with the interpolation
+  /// order, border mode and fill value of `options`: values[i * channels + c]
+  /// for point i and channel c. inside[i] (when `inside` is not null) is 1
+  /// where point i's nearest pixel lies in the image, 0 elsewhere. A point
+  /// with a NaN or infinite coordinate reads cval and is outside. An empty
+  /// image reads cval everywhere.
+  ///
+  /// For order 3, `coefficients` are this image's spline coefficients for
+  /// `options` (GetSplineCoefficients); null makes them for this call only,
+  /// which costs GetSplineByteSize bytes and two passes over the image.
+  /// Fails, writing nothing, for an order or mode outside the lists above,
+  /// buffers shorter than the points need (`valueCount` doubles,
+  /// `insideCount` bytes) or coefficients not made for this image as it is.
+  ERR_TYPE GetValueSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const SVyrReadOptions& options,
+                       double* values, std::size_t valueCount, std::uint8_t* inside, std::size_t insideCount,
+                       const CVyrSplineCoefficients* coefficients = nullptr) const;
+
+  /// Makes the cubic B-spline coefficients of this image for the border
+  /// mode (and fill value) of `options` into `*out`, replacing what it held.
+  /// Throws std::bad_alloc when memory runs out; `*out` is then unchanged.
+  ERR_TYPE GetSplineCoefficients(const SVyrReadOptions& options, CVyrSplineCoefficients* out) const;
+  /// Bytes that the spline coefficients of this image take for `mode`;
+  /// UINT64_MAX for an unknown mode.
+  std::uint64_t GetSplineByteSize(EVyrBorderMode mode) const noexcept;
+
 private:
   ERR_TYPE Adopt(std::unique_ptr<std::uint8_t[]> owned, std::uint8_t* data, int width, int height,
                  std::ptrdiff_t stride, EVyrPixelType type, int channels) noexcept;
@@ -121,4 +167,5 @@ private:
   int m_nChannels;
   EVyrPixelType m_eType;
   std::ptrdiff_t m_nStride;
+  std::uint64_t m_nStamp;
 };

@@ -1,0 +1,73 @@
+// VyrProfilePath.h: CVyrProfilePath, the base path of a profile: its sample
+// points in order and, at each, the unit normal along which a band of
+// parallel paths is laid.
+//
+//   CVyrProfilePath path;
+//   path.SetLine(10.5, 20.0, 200.0, 120.25);    // both end points included
+//   CVyrProfilePath ring;
+//   ring.SetRegion(circle);                       // the circle's own samples
+//
+// Three kinds of path:
+//   - a region's samples (a CVyrRxLine, or a CVyrRxArc's circle or arc),
+//     exactly as the region computes them. The normal of a line is its
+//     perpendicular; that of a circle or arc points from the centre outward
+//     at each sample, so a band is a set of concentric paths;
+//   - an inclusive line between two points given in doubles:
+//     n = ceil(hypot(dx, dy) + 1) samples evenly spaced from the first point
+//     to the second, both included (sample i = start + i * (delta / (n - 1)),
+//     the last one the end point itself);
+//   - a polyline of two or more vertices, each segment sampled as an
+//     inclusive line, a shared vertex once (with the normal of the segment it
+//     ends).
+// A line's normal is (dy, -dx) / length: with y running down the image, it
+// points to the left of the direction of travel as seen on the screen.
+#pragma once
+
+#include <vyr/VyrProfileExport.h>
+#include <vyr/VyrVector.h>
+
+class CVyrRxUnidim;
+
+class VYRPROFILE_EXPORT CVyrProfilePath {
+public:
+  enum ERR_TYPE : int {
+    ERR_NONE = 0,
+    ERR_NO_SAMPLES = 1,     ///< the region cannot be sampled (its own rules refuse it)
+    ERR_TOO_FEW_POINTS = 2, ///< a polyline of fewer than two vertices
+    ERR_NOT_FINITE = 3,     ///< a NaN or infinite coordinate
+    ERR_TOO_LONG = 4,       ///< more than kMaxSamples samples
+  };
+
+  /// Most samples a path may have (2^24).
+  static constexpr unsigned int kMaxSamples = 1u << 24;
+
+  /// An empty path.
+  CVyrProfilePath() = default;
+
+  /// The samples of `region` (computed when it has none yet); normals as
+  /// above for a CVyrRxLine or a CVyrRxArc whose points the circle
+  /// calculator accepts, none otherwise (installed samples of another shape:
+  /// such a path can only be read with width 1). On failure the path is
+  /// empty.
+  ERR_TYPE SetRegion(CVyrRxUnidim& region);
+  /// The inclusive line from (x0, y0) to (x1, y1). On failure the path is
+  /// empty.
+  ERR_TYPE SetLine(double x0, double y0, double x1, double y1);
+  /// The polyline through `vertices`, in order. On failure the path is empty.
+  ERR_TYPE SetPolyline(const TVyrPhsPointList& vertices);
+  /// Empties the path.
+  void Clear() noexcept;
+
+  const TVyrPhsPointList& GetSamples() const noexcept { return m_Samples; }
+  /// The unit normal at each sample, as a point (x, y); (0, 0) where the path
+  /// has no direction (a line of one point, a sample at a circle's centre).
+  /// Empty when the path has no normals.
+  const TVyrPhsPointList& GetNormals() const noexcept { return m_Normals; }
+  unsigned int GetSampleCount() const noexcept { return m_Samples.GetSize(); }
+  bool HasNormals() const noexcept { return m_Normals.GetSize() == m_Samples.GetSize(); }
+  static const char* Describe(ERR_TYPE err) noexcept;
+
+private:
+  TVyrPhsPointList m_Samples;
+  TVyrPhsPointList m_Normals;
+};

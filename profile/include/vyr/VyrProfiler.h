@@ -1,0 +1,80 @@
+// VyrProfiler.h: CVyrProfiler, profiles of one image along paths: a band of
+// parallel paths read with the image's point services, then reduced across.
+//
+//   CVyrProfiler profiler(&image);
+//   CVyrProfilePath path;
+//   path.SetLine(10.5, 20.0, 200.0, 120.25);
+//   SVyrProfileOptions options;
+//   options.width = 5;
+//   options.order = 3;
+//   CVyrProfileValues profile;
+//   if (profiler.Profile(path, options, &profile) == CVyrProfiler::ERR_NONE) ...
+//
+// A path partly or wholly outside the image is read, never refused: the
+// border mode says what lies beyond, and every value says whether it saw the
+// image. Cubic reading needs the image's spline coefficients for the mode;
+// the profiler makes them on first need and keeps them (one set per border
+// mode and fill value) while the image's stamp stays the same.
+//
+// The image is not owned: the caller keeps it alive while the profiler is
+// used. Profile may be called from several threads at once.
+#pragma once
+
+#include <vyr/VyrProfileExport.h>
+#include <vyr/VyrProfileOptions.h>
+#include <vyr/VyrProfilePath.h>
+#include <vyr/VyrProfileValues.h>
+
+#include <cstdint>
+#include <memory>
+
+class CVyrImage;
+class CVyrSplineCoefficients;
+
+class VYRPROFILE_EXPORT CVyrProfiler {
+public:
+  enum ERR_TYPE : int {
+    ERR_NONE = 0,
+    ERR_BAD_WIDTH = 1,    ///< a width below 1
+    ERR_BAD_REDUCE = 2,   ///< an unknown reduction
+    ERR_BAD_ORDER = 3,    ///< an order other than 0, 1 or 3
+    ERR_BAD_MODE = 4,     ///< an unknown border mode
+    ERR_BAD_TAP_TYPE = 5, ///< a tap type that is not a pixel type
+    ERR_EMPTY_PATH = 6,   ///< a path without samples
+    ERR_NO_NORMALS = 7,   ///< width above 1 on a path without normals
+    ERR_TOO_LARGE = 8,    ///< more than kMaxPoints points, or coefficients above the limit
+    ERR_NO_IMAGE = 9,     ///< no image, or an image the point services refuse
+  };
+
+  /// Most points (width times samples) one profile may read (2^24).
+  static constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 24;
+  /// Default limit of the bytes one set of spline coefficients may take (2 GiB).
+  static constexpr std::uint64_t kDefaultCoefficientLimit = std::uint64_t{2} << 30;
+
+  /// A profiler of `image` (not owned).
+  explicit CVyrProfiler(const CVyrImage* image);
+  CVyrProfiler(const CVyrProfiler&) = delete;
+  CVyrProfiler& operator=(const CVyrProfiler&) = delete;
+  ~CVyrProfiler();
+
+  /// Reads `path` with `options` into `*out`. Checks the options and the
+  /// sizes before anything is allocated; on failure `*out` is unchanged.
+  /// Throws std::bad_alloc when memory runs out.
+  ERR_TYPE Profile(const CVyrProfilePath& path, const SVyrProfileOptions& options, CVyrProfileValues* out) const;
+
+  /// Bytes one set of spline coefficients may take; a cubic profile whose
+  /// coefficients would take more fails with ERR_TOO_LARGE.
+  void SetCoefficientLimit(std::uint64_t bytes) noexcept { m_nCoefficientLimit = bytes; }
+  /// Drops the kept spline coefficients.
+  void ReleaseCoefficients() noexcept;
+
+  static const char* Describe(ERR_TYPE err) noexcept;
+
+private:
+  struct SCache;
+  std::shared_ptr<const CVyrSplineCoefficients> Coefficients(const SVyrReadOptions& read) const;
+
+  const CVyrImage* m_pImage;
+  std::uint64_t m_nCoefficientLimit = kDefaultCoefficientLimit;
+  std::unique_ptr<SCache> m_pCache;
+};

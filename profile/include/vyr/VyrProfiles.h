@@ -1,0 +1,8 @@
+// VyrProfiles.h: the profile layer in one include: paths, options, the
+// profiler and its results.
+#pragma once
+
+#include <vyr/VyrProfileOptions.h>
+#include <vyr/VyrProfilePath.h>
+#include <vyr/VyrProfileValues.h>
+#include <vyr/VyrProfiler.h>

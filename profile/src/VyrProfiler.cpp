@@ -1,0 +1,262 @@
+#include <vyr/VyrProfiler.h>
+
+#include <vyr/VyrImage.h>
+#include <vyr/VyrSplineCoefficients.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+struct CVyrProfiler::SCache {
+  std::mutex lock;
+  // One set per border mode (the constant mode's also per fill value), each
+  // valid while the image keeps the stamp it was made for.
+  struct SEntry {
+    std::uint64_t stamp;
+    std::shared_ptr<const CVyrSplineCoefficients> spline;
+  };
+  std::vector<SEntry> sets;
+};
+
+namespace {
+
+bool IsTapType(EVyrPixelType type) noexcept {
+  return type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16 || type == VYR_PIXEL_F32 || type == VYR_PIXEL_F64;
+}
+
+// A value as an image of the tap type stores it: integers by adding 0.5 and
+// truncating (0 for NaN and below), saturated; floats rounded to nearest.
+template <class T> double StoreAsInteger(double t) noexcept {
+  constexpr double kMax = static_cast<double>(std::numeric_limits<T>::max());
+  t = t > 0.0 ? t + 0.5 : 0.0;
+  t = t > kMax ? kMax : t;
+  return static_cast<double>(static_cast<T>(t));
+}
+
+void RoundTaps(EVyrPixelType type, std::vector<double>& values) noexcept {
+  switch (type) {
+  case VYR_PIXEL_U8:
+    for (double& v : values)
+      v = StoreAsInteger<std::uint8_t>(v);
+    break;
+  case VYR_PIXEL_U16:
+    for (double& v : values)
+      v = StoreAsInteger<std::uint16_t>(v);
+    break;
+  case VYR_PIXEL_F32:
+    for (double& v : values)
+      v = static_cast<double>(static_cast<float>(v));
+    break;
+  default: break;
+  }
+}
+
+// The reduction of the w values across the band; NaN in, NaN out.
+double Reduce(EVyrReduce reduce, double* v, int w) noexcept {
+  bool nan = false;
+  for (int k = 0; k < w; ++k) {
+    nan = nan || std::isnan(v[k]);
+  }
+  switch (reduce) {
+  case VYR_REDUCE_MEAN:
+  case VYR_REDUCE_SUM: {
+    double sum = v[0];
+    for (int k = 1; k < w; ++k) {
+      sum += v[k];
+    }
+    return reduce == VYR_REDUCE_SUM ? sum : sum / static_cast<double>(w);
+  }
+  case VYR_REDUCE_MEDIAN: {
+    if (nan) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    const int half = w / 2;
+    std::nth_element(v, v + half, v + w);
+    if (w % 2 == 1) {
+      return v[half];
+    }
+    const double upper = v[half];
+    const double lower = *std::max_element(v, v + half);
+    return (lower + upper) / 2.0;
+  }
+  case VYR_REDUCE_MIN:
+  case VYR_REDUCE_MAX: {
+    if (nan) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    return reduce == VYR_REDUCE_MIN ? *std::min_element(v, v + w) : *std::max_element(v, v + w);
+  }
+  default: return v[0];
+  }
+}
+
+// The points of the band, row r (offset -(w - 1) / 2 + r) of sample i at
+// r * n + i. Across each sample the w points are spaced as numpy.linspace
+// spaces them from p - h * u to p + h * u (h = (w - 1) / 2, u the opposite of
+// the normal), walked from the far end: row 0 is p + h * u.
+void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
+  const unsigned int n = path.GetSampleCount();
+  points.SetSize(static_cast<unsigned int>(static_cast<std::uint64_t>(n) * static_cast<unsigned int>(w)));
+  TVyrPhsPoint* out = points.GetStorage();
+  const TVyrPhsPoint* s = path.GetSamples().GetStorage();
+  if (w == 1) {
+    std::copy(s, s + n, out);
+    return;
+  }
+  const TVyrPhsPoint* normal = path.GetNormals().GetStorage();
+  const double div = static_cast<double>(w - 1);
+  const double scale = static_cast<double>(w - 1);
+  for (unsigned int i = 0; i < n; ++i) {
+    const double offX = scale * -normal[i].x / 2.0;
+    const double offY = scale * -normal[i].y / 2.0;
+    const double loX = s[i].x - offX;
+    const double hiX = s[i].x + offX;
+    const double loY = s[i].y - offY;
+    const double hiY = s[i].y + offY;
+    const double stepX = (hiX - loX) / div;
+    const double stepY = (hiY - loY) / div;
+    for (int r = 0; r < w; ++r) {
+      const int j = w - 1 - r;
+      double x = hiX;
+      double y = hiY;
+      if (j != w - 1) {
+        x = stepX == 0.0 ? static_cast<double>(j) / div * (hiX - loX) + loX : static_cast<double>(j) * stepX + loX;
+        y = stepY == 0.0 ? static_cast<double>(j) / div * (hiY - loY) + loY : static_cast<double>(j) * stepY + loY;
+      }
+      out[static_cast<std::size_t>(r) * n + i] = {x, y};
+    }
+  }
+}
+
+} // namespace
+
+CVyrProfiler::CVyrProfiler(const CVyrImage* image) : m_pImage(image), m_pCache(std::make_unique<SCache>()) {}
+
+CVyrProfiler::~CVyrProfiler() = default;
+
+void CVyrProfiler::ReleaseCoefficients() noexcept {
+  std::lock_guard<std::mutex> guard(m_pCache->lock);
+  m_pCache->sets.clear();
+}
+
+CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const SVyrProfileOptions& options,
+                                             CVyrProfileValues* out) const {
+  if (options.width < 1) {
+    return ERR_BAD_WIDTH;
+  }
+  if (!VyrIsReduce(options.reduce)) {
+    return ERR_BAD_REDUCE;
+  }
+  if (options.order != 0 && options.order != 1 && options.order != 3) {
+    return ERR_BAD_ORDER;
+  }
+  if (!VyrIsBorderMode(options.mode)) {
+    return ERR_BAD_MODE;
+  }
+  if (!IsTapType(options.tapType)) {
+    return ERR_BAD_TAP_TYPE;
+  }
+  if (m_pImage == nullptr || out == nullptr) {
+    return ERR_NO_IMAGE;
+  }
+  const unsigned int n = path.GetSampleCount();
+  if (n == 0) {
+    return ERR_EMPTY_PATH;
+  }
+  if (options.width > 1 && !path.HasNormals()) {
+    return ERR_NO_NORMALS;
+  }
+  const int w = options.width;
+  const std::uint64_t pointCount = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(w);
+  if (pointCount > kMaxPoints) {
+    return ERR_TOO_LARGE;
+  }
+  const SVyrReadOptions read{options.order, options.mode, options.cval};
+  std::shared_ptr<const CVyrSplineCoefficients> spline;
+  if (options.order == 3) {
+    if (m_pImage->GetSplineByteSize(options.mode) > m_nCoefficientLimit) {
+      return ERR_TOO_LARGE;
+    }
+    spline = Coefficients(read);
+  }
+
+  CVyrProfileValues result;
+  LayBand(path, w, result.m_Points);
+  const int channels = m_pImage->GetChannels();
+  const std::size_t pointTotal = static_cast<std::size_t>(pointCount);
+  std::vector<double> taps(pointTotal * static_cast<std::size_t>(channels));
+  std::vector<std::uint8_t> inside(pointTotal);
+  if (m_pImage->GetValueSet(result.m_Points, read, taps.data(), taps.size(), inside.data(), inside.size(),
+                            spline.get()) != CVyrImage::ERR_NONE) {
+    return ERR_NO_IMAGE;
+  }
+  RoundTaps(options.tapType, taps);
+
+  result.m_nSamples = n;
+  result.m_nChannels = channels;
+  result.m_nWidth = w;
+  if (options.reduce == VYR_REDUCE_NONE || w == 1) {
+    result.m_nRows = options.reduce == VYR_REDUCE_NONE ? w : 1;
+    result.m_Values = std::move(taps);
+    result.m_Inside = std::move(inside);
+  } else {
+    result.m_nRows = 1;
+    result.m_Values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    result.m_Inside.resize(n);
+    std::vector<double> across(static_cast<std::size_t>(w));
+    const auto ch = static_cast<std::size_t>(channels);
+    for (unsigned int i = 0; i < n; ++i) {
+      bool seen = false;
+      for (int r = 0; r < w; ++r) {
+        seen = seen || inside[static_cast<std::size_t>(r) * n + i] != 0;
+      }
+      result.m_Inside[i] = seen ? 1 : 0;
+      for (std::size_t c = 0; c < ch; ++c) {
+        for (int r = 0; r < w; ++r) {
+          across[static_cast<std::size_t>(r)] = taps[(static_cast<std::size_t>(r) * n + i) * ch + c];
+        }
+        result.m_Values[i * ch + c] = Reduce(options.reduce, across.data(), w);
+      }
+    }
+  }
+  *out = std::move(result);
+  return ERR_NONE;
+}
+
+std::shared_ptr<const CVyrSplineCoefficients> CVyrProfiler::Coefficients(const SVyrReadOptions& read) const {
+  // Made under the lock: threads that need the same set wait for one
+  // computation rather than each making its own.
+  std::lock_guard<std::mutex> guard(m_pCache->lock);
+  auto& sets = m_pCache->sets;
+  const std::uint64_t stamp = m_pImage->GetStamp();
+  // Sets of an earlier state of the image are of no further use.
+  sets.erase(std::remove_if(sets.begin(), sets.end(), [&](const SCache::SEntry& e) { return e.stamp != stamp; }),
+             sets.end());
+  for (const SCache::SEntry& e : sets) {
+    if (e.spline->IsFor(*m_pImage, read)) {
+      return e.spline;
+    }
+  }
+  auto spline = std::make_shared<CVyrSplineCoefficients>();
+  m_pImage->GetSplineCoefficients(read, spline.get());
+  sets.push_back({stamp, spline});
+  return spline;
+}
+
+const char* CVyrProfiler::Describe(ERR_TYPE err) noexcept {
+  switch (err) {
+  case ERR_NONE: return "no error";
+  case ERR_BAD_WIDTH: return "the width must be 1 or more";
+  case ERR_BAD_REDUCE: return "unknown reduction";
+  case ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
+  case ERR_BAD_MODE: return "unknown border mode";
+  case ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  case ERR_EMPTY_PATH: return "the path has no samples";
+  case ERR_NO_NORMALS: return "the path has no normals, so it can only be read with width 1";
+  case ERR_TOO_LARGE: return "the profile would take more memory than allowed";
+  case ERR_NO_IMAGE: return "no image to read";
+  }
+  return "unknown error";
+}
