@@ -1,15 +1,276 @@
-#include <vyr/VyrImage.h>
 #include <vyr/VyrProfiler.h>
+
+#include <vyr/VyrImage.h>
+#include <vyr/VyrRoiCoords.h>
+#include <vyr/VyrRxArc.h>
+#include <vyr/VyrRxLine.h>
 
 #include <gtest/gtest.h>
 
-TEST(VyrProfiler, ReadsALine) {
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A double image filled by f(x, y).
+CVyrImage Filled(int width, int height, const std::function<double(int, int)>& f, int channels = 1) {
   CVyrImage image;
-  ASSERT_EQ(image.Create(8, 8, VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+  EXPECT_EQ(image.Create(width, height, VYR_PIXEL_F64, channels), CVyrImage::ERR_NONE);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        image.SetValue(x, y, f(x, y) + 100.0 * c, c);
+      }
+    }
+  }
+  return image;
+}
+
+CVyrProfilePath Line(double x0, double y0, double x1, double y1) {
   CVyrProfilePath path;
-  ASSERT_EQ(path.SetLine(1.0, 1.0, 5.0, 1.0), CVyrProfilePath::ERR_NONE);
+  EXPECT_EQ(path.SetLine(x0, y0, x1, y1), CVyrProfilePath::ERR_NONE);
+  return path;
+}
+
+SVyrProfileOptions Options(int width, EVyrReduce reduce, int order = 1, EVyrBorderMode mode = VYR_BORDER_CONSTANT,
+                           double cval = 0.0) {
+  SVyrProfileOptions options;
+  options.width = width;
+  options.reduce = reduce;
+  options.order = order;
+  options.mode = mode;
+  options.cval = cval;
+  return options;
+}
+
+CVyrProfileValues Profile(const CVyrImage& image, const CVyrProfilePath& path, const SVyrProfileOptions& options) {
   CVyrProfiler profiler(&image);
   CVyrProfileValues values;
-  ASSERT_EQ(profiler.Profile(path, SVyrProfileOptions{}, &values), CVyrProfiler::ERR_NONE);
-  EXPECT_EQ(values.GetSampleCount(), 5u);
+  EXPECT_EQ(profiler.Profile(path, options, &values), CVyrProfiler::ERR_NONE);
+  return values;
+}
+
+std::vector<double> Row(const CVyrProfileValues& v, int row, int channel = 0) {
+  std::vector<double> out;
+  for (unsigned int i = 0; i < v.GetSampleCount(); ++i) {
+    out.push_back(v.GetValue(row, i, channel));
+  }
+  return out;
+}
+
+} // namespace
+
+// Across a band of width 3 along a horizontal line on the image y^2: the
+// offsets read y - 1, y, y + 1 (row 0 at offset -1 along the normal (0, -1),
+// that is one pixel down), and each reduction of 36, 25, 16.
+TEST(VyrProfiler, EachReductionAcrossTheBand) {
+  const CVyrImage image = Filled(
+      12, 10, [](int, int y) { return static_cast<double>(y * y); }, 2);
+  const CVyrProfilePath path = Line(2.0, 5.0, 6.0, 5.0);
+  struct {
+    EVyrReduce reduce;
+    double value;
+  } const cases[] = {
+      {VYR_REDUCE_MEAN, 77.0 / 3.0}, {VYR_REDUCE_MEDIAN, 25.0}, {VYR_REDUCE_MIN, 16.0},
+      {VYR_REDUCE_MAX, 36.0},        {VYR_REDUCE_SUM, 77.0},
+  };
+  for (const auto& c : cases) {
+    const CVyrProfileValues v = Profile(image, path, Options(3, c.reduce));
+    ASSERT_EQ(v.GetRows(), 1);
+    ASSERT_EQ(v.GetChannels(), 2);
+    EXPECT_EQ(Row(v, 0), std::vector<double>(5, c.value)) << "reduce " << c.reduce;
+    const double second = c.reduce == VYR_REDUCE_SUM ? c.value + 300.0 : c.value + 100.0;
+    EXPECT_EQ(Row(v, 0, 1), std::vector<double>(5, second)) << "reduce " << c.reduce << ", channel 1";
+  }
+  const CVyrProfileValues none = Profile(image, path, Options(3, VYR_REDUCE_NONE));
+  ASSERT_EQ(none.GetRows(), 3);
+  EXPECT_EQ(Row(none, 0), std::vector<double>(5, 36.0));
+  EXPECT_EQ(Row(none, 1), std::vector<double>(5, 25.0));
+  EXPECT_EQ(Row(none, 2), std::vector<double>(5, 16.0));
+  EXPECT_EQ(none.GetPoints()[0].y, 6.0);
+  EXPECT_EQ(none.GetPoints()[10].y, 4.0);
+
+  // An even width: the median is the mean of the two middle values, the
+  // offsets fall between the pixels (y - 1.5 ... y + 1.5).
+  const CVyrProfileValues four = Profile(image, path, Options(4, VYR_REDUCE_NONE));
+  EXPECT_EQ(four.GetPoints()[0].y, 6.5);
+  EXPECT_EQ(four.GetPoints()[15].y, 3.5);
+  EXPECT_EQ(Row(Profile(image, path, Options(4, VYR_REDUCE_MEDIAN)), 0), std::vector<double>(5, (20.5 + 30.5) / 2.0));
+}
+
+// A circle read with width 3 is an annulus: three concentric paths at the
+// radius less one, the radius and the radius plus one, at the same angles.
+TEST(VyrProfiler, CircleBandIsAnAnnulus) {
+  const CVyrImage image = Filled(40, 40, [](int x, int) { return static_cast<double>(x); });
+  CVyrRxArc circle(const_cast<CVyrImage*>(&image), CVyrRoiCoords{{20, 20}, {28, 20}});
+  CVyrProfilePath path;
+  ASSERT_EQ(path.SetRegion(circle), CVyrProfilePath::ERR_NONE);
+  const CVyrProfileValues v = Profile(image, path, Options(3, VYR_REDUCE_NONE));
+  const unsigned int n = v.GetSampleCount();
+  for (unsigned int i = 0; i < n; ++i) {
+    const TVyrPhsPoint& s = path.GetSamples()[i];
+    const double angle = std::atan2(s.y - 20.0, s.x - 20.0);
+    for (int r = 0; r < 3; ++r) {
+      const TVyrPhsPoint& p = v.GetPoints()[static_cast<unsigned int>(r) * n + i];
+      EXPECT_NEAR(std::hypot(p.x - 20.0, p.y - 20.0), 7.0 + r, 1e-12) << "sample " << i << ", row " << r;
+      EXPECT_NEAR(std::atan2(p.y - 20.0, p.x - 20.0), angle, 1e-12) << "sample " << i << ", row " << r;
+      // On the ramp x, linear reading is exact up to the points' rounding.
+      EXPECT_NEAR(v.GetValue(r, i), p.x, 1e-12);
+    }
+  }
+  // The mean across the annulus of a linear ramp is the ramp at the circle.
+  const CVyrProfileValues mean = Profile(image, path, Options(3, VYR_REDUCE_MEAN));
+  for (unsigned int i = 0; i < n; ++i) {
+    EXPECT_NEAR(mean.GetValue(0, i), path.GetSamples()[i].x, 1e-12);
+  }
+}
+
+// A line that leaves the image is read, not refused: beyond the border the
+// constant mode reads the fill value and the values say they did not see the
+// image; after a reduction a value saw it when any point across the band did.
+TEST(VyrProfiler, LineCrossingTheBorderReadsTheFillValue) {
+  const CVyrImage image = Filled(6, 6, [](int x, int y) { return 1000.0 * y + x; });
+  const CVyrProfilePath path = Line(3.0, 2.0, 9.0, 2.0);
+  CVyrProfileValues v = Profile(image, path, Options(1, VYR_REDUCE_MEAN, 1, VYR_BORDER_CONSTANT, -7.0));
+  EXPECT_EQ(Row(v, 0), (std::vector<double>{2003.0, 2004.0, 2005.0, -7.0, -7.0, -7.0, -7.0}));
+  std::vector<bool> inside;
+  for (unsigned int i = 0; i < v.GetSampleCount(); ++i) {
+    inside.push_back(v.IsInside(0, i));
+  }
+  EXPECT_EQ(inside, (std::vector<bool>{true, true, true, false, false, false, false}));
+  // Wholly outside, with fractional end points.
+  v = Profile(image, Line(-4.5, -3.25, -1.0, -9.0), Options(1, VYR_REDUCE_MEAN, 1, VYR_BORDER_CONSTANT, 2.5));
+  EXPECT_EQ(Row(v, 0), std::vector<double>(v.GetSampleCount(), 2.5));
+  EXPECT_FALSE(v.IsInside(0, 0));
+  // A band along the top border: the row above is outside, the mean still saw
+  // the image.
+  v = Profile(image, Line(1.0, 0.0, 4.0, 0.0), Options(3, VYR_REDUCE_MEAN, 0, VYR_BORDER_NEAREST));
+  EXPECT_TRUE(v.IsInside(0, 0));
+  EXPECT_EQ(v.GetValue(0, 0), (1001.0 + 1.0 + 1.0) / 3.0);
+}
+
+// Each border mode reads beyond the border as its extension says; the
+// line runs left from pixel 1 of row 0 of the ramp 0 1 2 3 4.
+TEST(VyrProfiler, EachModeAtEachOrder) {
+  const CVyrImage image = Filled(5, 1, [](int x, int) { return static_cast<double>(x); });
+  const CVyrProfilePath path = Line(1.0, 0.0, -3.0, 0.0);
+  struct {
+    EVyrBorderMode mode;
+    std::vector<double> values; // at x = 1, 0, -1, -2, -3
+  } const cases[] = {
+      {VYR_BORDER_CONSTANT, {1, 0, 9, 9, 9}}, {VYR_BORDER_NEAREST, {1, 0, 0, 0, 0}},
+      {VYR_BORDER_REFLECT, {1, 0, 0, 1, 2}},  {VYR_BORDER_MIRROR, {1, 0, 1, 2, 3}},
+      {VYR_BORDER_WRAP, {1, 0, 4, 3, 2}},
+  };
+  for (const auto& c : cases) {
+    for (int order : {0, 1}) {
+      EXPECT_EQ(Row(Profile(image, path, Options(1, VYR_REDUCE_MEAN, order, c.mode, 9.0)), 0), c.values)
+          << "mode " << c.mode << ", order " << order;
+    }
+    // The cubic spline passes through every pixel of the extension.
+    const std::vector<double> cubic = Row(Profile(image, path, Options(1, VYR_REDUCE_MEAN, 3, c.mode, 9.0)), 0);
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      if (c.mode != VYR_BORDER_CONSTANT || i < 2) {
+        EXPECT_NEAR(cubic[i], c.values[i], 1e-12) << "mode " << c.mode << ", cubic, sample " << i;
+      }
+    }
+  }
+}
+
+// Taps stored as an image of another type would hold them, before the
+// reduction: integers by adding 0.5 and truncating, saturated.
+TEST(VyrProfiler, TapsRoundedToTheTapType) {
+  const std::vector<double> pixels{2.5, 0.49999999999999994, 255.7, -3.0, 70000.0};
+  const CVyrImage image = Filled(5, 1, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; });
+  const CVyrProfilePath path = Line(0.0, 0.0, 4.0, 0.0);
+  SVyrProfileOptions options = Options(1, VYR_REDUCE_NONE, 0);
+  options.tapType = VYR_PIXEL_U8;
+  EXPECT_EQ(Row(Profile(image, path, options), 0), (std::vector<double>{3, 1, 255, 0, 255}));
+  options.tapType = VYR_PIXEL_U16;
+  EXPECT_EQ(Row(Profile(image, path, options), 0), (std::vector<double>{3, 1, 256, 0, 65535}));
+  options.tapType = VYR_PIXEL_F32;
+  EXPECT_EQ(Row(Profile(image, path, options), 0)[2], static_cast<double>(255.7f));
+}
+
+TEST(VyrProfiler, RefusesBeforeItReads) {
+  const CVyrImage image = Filled(8, 8, [](int x, int) { return static_cast<double>(x); });
+  CVyrProfiler profiler(&image);
+  const CVyrProfilePath path = Line(1.0, 1.0, 5.0, 1.0);
+  CVyrProfileValues out = Profile(image, path, Options(1, VYR_REDUCE_MEAN));
+  const std::vector<double> before = Row(out, 0);
+  SVyrProfileOptions badTap;
+  badTap.tapType = VYR_PIXEL_NONE;
+  struct {
+    SVyrProfileOptions options;
+    CVyrProfiler::ERR_TYPE err;
+  } const cases[] = {
+      {Options(0, VYR_REDUCE_MEAN), CVyrProfiler::ERR_BAD_WIDTH},
+      {Options(1, static_cast<EVyrReduce>(6)), CVyrProfiler::ERR_BAD_REDUCE},
+      {Options(1, VYR_REDUCE_MEAN, 2), CVyrProfiler::ERR_BAD_ORDER},
+      {Options(1, VYR_REDUCE_MEAN, 1, static_cast<EVyrBorderMode>(-1)), CVyrProfiler::ERR_BAD_MODE},
+      {badTap, CVyrProfiler::ERR_BAD_TAP_TYPE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profiler.Profile(path, c.options, &out), c.err);
+    EXPECT_EQ(Row(out, 0), before) << "a refusal leaves the result as it was";
+  }
+  // 4,097 samples times 4,097 offsets: over the 2^24 points, refused before
+  // anything is allocated.
+  EXPECT_EQ(profiler.Profile(Line(0.0, 0.0, 4096.0, 0.0), Options(4097, VYR_REDUCE_MEAN), &out),
+            CVyrProfiler::ERR_TOO_LARGE);
+  EXPECT_EQ(profiler.Profile(CVyrProfilePath(), Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_EMPTY_PATH);
+
+  // Width above 1 needs normals.
+  CVyrRxArc installed(const_cast<CVyrImage*>(&image), CVyrRoiCoords{{1, 1}});
+  installed.SetPhysicalCoords(TVyrPhsPointList{{1.0, 1.0}, {2.0, 2.0}});
+  CVyrProfilePath noNormals;
+  ASSERT_EQ(noNormals.SetRegion(installed), CVyrProfilePath::ERR_NONE);
+  EXPECT_EQ(profiler.Profile(noNormals, Options(3, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_NORMALS);
+  EXPECT_EQ(profiler.Profile(noNormals, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NONE);
+
+  // Cubic coefficients above the limit.
+  profiler.SetCoefficientLimit(image.GetSplineByteSize(VYR_BORDER_MIRROR) - 1);
+  EXPECT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN, 3, VYR_BORDER_MIRROR), &out),
+            CVyrProfiler::ERR_TOO_LARGE);
+  EXPECT_EQ(CVyrProfiler(nullptr).Profile(path, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_IMAGE);
+}
+
+// The coefficients are made once and kept while the image is unchanged; a
+// change through the image is seen at the next profile, also from several
+// threads at once.
+TEST(VyrProfiler, CubicCoefficientsFollowTheImage) {
+  CVyrImage image = Filled(30, 20, [](int x, int y) { return std::sin(x * 0.7) * 40.0 + y; });
+  CVyrProfiler profiler(&image);
+  const CVyrProfilePath path = Line(2.25, 3.5, 25.75, 17.0);
+  const SVyrProfileOptions options = Options(3, VYR_REDUCE_MEAN, 3, VYR_BORDER_REFLECT);
+  CVyrProfileValues first;
+  ASSERT_EQ(profiler.Profile(path, options, &first), CVyrProfiler::ERR_NONE);
+  EXPECT_EQ(Row(first, 0), Row(Profile(image, path, options), 0));
+
+  image.SetValue(10, 10, 500.0);
+  CVyrProfileValues changed;
+  ASSERT_EQ(profiler.Profile(path, options, &changed), CVyrProfiler::ERR_NONE);
+  EXPECT_NE(Row(changed, 0), Row(first, 0));
+  EXPECT_EQ(Row(changed, 0), Row(Profile(image, path, options), 0));
+
+  image.PixelsChanged();
+  std::vector<std::vector<double>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] {
+      CVyrProfileValues v;
+      if (profiler.Profile(path, options, &v) == CVyrProfiler::ERR_NONE) {
+        result = Row(v, 0);
+      }
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  for (const auto& result : results) {
+    EXPECT_EQ(result, Row(changed, 0));
+  }
 }

@@ -1,0 +1,261 @@
+// GetValueSet against values that scipy.ndimage.map_coordinates gave for the
+// same images and points (host/image/tests/data/value_set_scipy.txt, made by
+// scripts/fixtures/make_value_set_fixture.py), and its own rules.
+#include <vyr/VyrImage.h>
+#include <vyr/VyrSplineCoefficients.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SFixtureCase {
+  EVyrBorderMode mode;
+  int order;
+  std::vector<double> expected;
+};
+
+struct SFixtureImage {
+  int height = 0;
+  int width = 0;
+  double cval = 0.0;
+  std::vector<double> pixels;
+  TVyrPhsPointList points;
+  std::vector<SFixtureCase> cases;
+};
+
+std::vector<SFixtureImage> ReadFixture() {
+  const std::map<std::string, EVyrBorderMode> modes{{"constant", VYR_BORDER_CONSTANT},
+                                                    {"nearest", VYR_BORDER_NEAREST},
+                                                    {"reflect", VYR_BORDER_REFLECT},
+                                                    {"mirror", VYR_BORDER_MIRROR},
+                                                    {"wrap", VYR_BORDER_WRAP}};
+  std::ifstream in(VYR_IMAGE_TEST_DATA "/value_set_scipy.txt");
+  std::vector<SFixtureImage> images;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "image") {
+      SFixtureImage image;
+      int count = 0;
+      words >> image.height >> image.width >> image.cval >> count;
+      image.pixels.resize(static_cast<std::size_t>(image.height * image.width));
+      for (double& v : image.pixels) {
+        in >> v;
+      }
+      for (int i = 0; i < count; ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        in >> x >> y;
+        image.points.Add({x, y});
+      }
+      images.push_back(std::move(image));
+    } else if (word == "case") {
+      SFixtureCase c{};
+      std::string mode;
+      words >> mode >> c.order;
+      c.mode = modes.at(mode);
+      c.expected.resize(images.back().points.GetSize());
+      for (double& v : c.expected) {
+        in >> v;
+      }
+      images.back().cases.push_back(std::move(c));
+    }
+  }
+  return images;
+}
+
+CVyrImage MakeImage(int width, int height, const std::vector<double>& pixels) {
+  CVyrImage image;
+  EXPECT_EQ(image.Create(width, height, VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.SetValue(x, y, pixels[static_cast<std::size_t>(y * width + x)]);
+    }
+  }
+  return image;
+}
+
+std::vector<double> Read(const CVyrImage& image, const TVyrPhsPointList& points, const SVyrReadOptions& options,
+                         std::vector<std::uint8_t>* inside = nullptr) {
+  std::vector<double> values(static_cast<std::size_t>(points.GetSize()) *
+                             static_cast<std::size_t>(image.GetChannels()));
+  if (inside != nullptr) {
+    inside->assign(points.GetSize(), 2);
+  }
+  EXPECT_EQ(image.GetValueSet(points, options, values.data(), values.size(), inside ? inside->data() : nullptr,
+                              inside ? inside->size() : 0),
+            CVyrImage::ERR_NONE);
+  return values;
+}
+
+const char* ModeName(EVyrBorderMode mode) {
+  static const char* const names[] = {"constant", "nearest", "reflect", "mirror", "wrap"};
+  return names[mode];
+}
+
+} // namespace
+
+// Every order and border mode, at points inside, across and far beyond the
+// border, equals scipy's map_coordinates to 1e-12 of the largest value (for
+// the reflect mode's cubic reading of narrow images, the exact value, which
+// scipy misses there by up to 1e-7; see the fixture's script).
+TEST(VyrImageValueSet, MatchesScipyMapCoordinates) {
+  const std::vector<SFixtureImage> images = ReadFixture();
+  ASSERT_EQ(images.size(), 4u);
+  for (const SFixtureImage& f : images) {
+    const CVyrImage image = MakeImage(f.width, f.height, f.pixels);
+    double scale = std::abs(f.cval);
+    for (double v : f.pixels) {
+      scale = std::max(scale, std::abs(v));
+    }
+    ASSERT_EQ(f.cases.size(), 15u);
+    for (const SFixtureCase& c : f.cases) {
+      const std::vector<double> got = Read(image, f.points, {c.order, c.mode, f.cval});
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_LE(std::abs(got[i] - c.expected[i]), 1e-12 * scale)
+            << f.width << " x " << f.height << " image, " << ModeName(c.mode) << " order " << c.order << ", point ("
+            << f.points[static_cast<unsigned int>(i)].x << ", " << f.points[static_cast<unsigned int>(i)].y
+            << "): " << got[i] << " against " << c.expected[i];
+      }
+    }
+  }
+}
+
+// Order 1 in the nearest mode is the point services' bilinear reading, bit
+// for bit, wherever the nearest pixel lies in the image.
+TEST(VyrImageValueSet, LinearNearestIsTheBilinearRule) {
+  CVyrImage image;
+  ASSERT_EQ(image.Create(13, 11, VYR_PIXEL_U16, 3), CVyrImage::ERR_NONE);
+  for (int y = 0; y < 11; ++y) {
+    for (int x = 0; x < 13; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        image.SetValue(x, y, (x * 7919 + y * 104729 + c * 31) % 65536, c);
+      }
+    }
+  }
+  TVyrPhsPointList points;
+  for (int i = 0; i < 500; ++i) {
+    points.Add({-0.49 + 13.0 * ((i * 37) % 500) / 500.0, -0.49 + 11.0 * ((i * 91) % 500) / 500.0});
+  }
+  CVyrImage bilinear;
+  ASSERT_EQ(bilinear.SetEmpty(VYR_PIXEL_F64, 3), CVyrImage::ERR_NONE);
+  ASSERT_EQ(image.GetPixelSet(points, &bilinear, true), CVyrImage::ERR_NONE);
+  std::vector<std::uint8_t> inside;
+  const std::vector<double> values = Read(image, points, {1, VYR_BORDER_NEAREST, 0.0}, &inside);
+  const auto* expected = static_cast<const double*>(bilinear.GetData());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (inside[i / 3] != 0) {
+      EXPECT_EQ(values[i], expected[i]) << "value " << i;
+    }
+  }
+}
+
+// The inside flag is the nearest pixel's; a NaN or infinite coordinate reads
+// cval in every mode; an empty image reads cval everywhere.
+TEST(VyrImageValueSet, InsideFlagsAndPointsThatReadTheFillValue) {
+  CVyrImage image;
+  ASSERT_EQ(image.Create(4, 3, VYR_PIXEL_U8), CVyrImage::ERR_NONE);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const TVyrPhsPointList points{{-0.5, 0.0}, {-0.51, 0.0}, {3.49, 2.49}, {3.5, 0.0},
+                                {0.0, 2.5},  {nan, 0.0},   {0.0, inf}};
+  for (int mode = VYR_BORDER_CONSTANT; mode <= VYR_BORDER_WRAP; ++mode) {
+    std::vector<std::uint8_t> inside;
+    const std::vector<double> values = Read(image, points, {0, static_cast<EVyrBorderMode>(mode), 7.5}, &inside);
+    EXPECT_EQ(inside, (std::vector<std::uint8_t>{1, 0, 1, 0, 0, 0, 0})) << ModeName(static_cast<EVyrBorderMode>(mode));
+    EXPECT_EQ(values[5], 7.5);
+    EXPECT_EQ(values[6], 7.5);
+  }
+  const CVyrImage empty;
+  std::vector<std::uint8_t> inside;
+  const std::vector<double> values = Read(empty, points, {3, VYR_BORDER_REFLECT, -2.0}, &inside);
+  EXPECT_EQ(values, std::vector<double>(points.GetSize(), -2.0));
+  EXPECT_EQ(inside, std::vector<std::uint8_t>(points.GetSize(), 0));
+}
+
+// Far beyond the border every mode still gives a value between the image's
+// extremes (and the fill value): the periodic modes fold any finite
+// coordinate back exactly.
+TEST(VyrImageValueSet, FarCoordinatesFoldIntoTheImage) {
+  CVyrImage image;
+  ASSERT_EQ(image.Create(5, 4, VYR_PIXEL_F32), CVyrImage::ERR_NONE);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      image.SetValue(x, y, 10.0 + x + 5.0 * y);
+    }
+  }
+  const TVyrPhsPointList points{{1e300, -1e300}, {-1e17, 3e16}, {-4.5e15, 2.25}, {7.25, -1e9}};
+  for (int mode = VYR_BORDER_CONSTANT; mode <= VYR_BORDER_WRAP; ++mode) {
+    for (int order : {0, 1}) {
+      for (double v : Read(image, points, {order, static_cast<EVyrBorderMode>(mode), 20.0})) {
+        EXPECT_GE(v, 10.0) << ModeName(static_cast<EVyrBorderMode>(mode)) << " order " << order;
+        EXPECT_LE(v, 29.0) << ModeName(static_cast<EVyrBorderMode>(mode)) << " order " << order;
+      }
+    }
+  }
+  // Wrapping by a whole number of periods changes nothing.
+  const TVyrPhsPointList near{{1.25, 2.5}};
+  const TVyrPhsPointList far{{1.25 + 5.0 * 1024.0, 2.5 - 4.0 * 4096.0}};
+  for (int order : {0, 1, 3}) {
+    EXPECT_EQ(Read(image, far, {order, VYR_BORDER_WRAP, 0.0}), Read(image, near, {order, VYR_BORDER_WRAP, 0.0}));
+  }
+}
+
+TEST(VyrImageValueSet, RefusesWhatItCannotDoAndWritesNothing) {
+  CVyrImage image;
+  ASSERT_EQ(image.Create(6, 5, VYR_PIXEL_U8, 2), CVyrImage::ERR_NONE);
+  const TVyrPhsPointList points{{1.0, 1.0}, {2.5, 3.5}};
+  std::vector<double> values(4, -1.0);
+  std::vector<std::uint8_t> inside(2, 7);
+  EXPECT_EQ(image.GetValueSet(points, {2, VYR_BORDER_MIRROR, 0.0}, values.data(), 4, inside.data(), 2),
+            CVyrImage::ERR_BAD_ORDER);
+  EXPECT_EQ(image.GetValueSet(points, {1, static_cast<EVyrBorderMode>(5), 0.0}, values.data(), 4, inside.data(), 2),
+            CVyrImage::ERR_BAD_MODE);
+  EXPECT_EQ(image.GetValueSet(points, {}, values.data(), 3, inside.data(), 2), CVyrImage::ERR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(image.GetValueSet(points, {}, values.data(), 4, inside.data(), 1), CVyrImage::ERR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(values, std::vector<double>(4, -1.0));
+  EXPECT_EQ(inside, std::vector<std::uint8_t>(2, 7));
+}
+
+// Coefficients are made for one image as it is, one mode and (in the constant
+// mode) one fill value; a change of the pixels makes them stale.
+TEST(VyrImageValueSet, SplineCoefficientsBelongToTheImageAsItIs) {
+  CVyrImage image;
+  ASSERT_EQ(image.Create(6, 5, VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+  image.SetValue(2, 2, 1.0);
+  const SVyrReadOptions options{3, VYR_BORDER_CONSTANT, 0.5};
+  CVyrSplineCoefficients spline;
+  EXPECT_FALSE(spline.IsFor(image, options));
+  ASSERT_EQ(image.GetSplineCoefficients(options, &spline), CVyrImage::ERR_NONE);
+  EXPECT_EQ(spline.GetByteSize(), image.GetSplineByteSize(VYR_BORDER_CONSTANT));
+  EXPECT_EQ(spline.GetByteSize(), (6u + 24u) * (5u + 24u) * sizeof(double));
+  EXPECT_TRUE(spline.IsFor(image, options));
+  EXPECT_FALSE(spline.IsFor(image, {3, VYR_BORDER_CONSTANT, 0.25}));
+  EXPECT_FALSE(spline.IsFor(image, {3, VYR_BORDER_MIRROR, 0.5}));
+
+  const TVyrPhsPointList points{{2.25, 1.75}, {-1.0, 6.5}};
+  std::vector<double> cached(2);
+  ASSERT_EQ(image.GetValueSet(points, options, cached.data(), 2, nullptr, 0, &spline), CVyrImage::ERR_NONE);
+  EXPECT_EQ(cached, Read(image, points, options));
+
+  const CVyrImage copy(image);
+  EXPECT_FALSE(spline.IsFor(copy, options));
+  image.SetValue(0, 0, 2.0);
+  EXPECT_FALSE(spline.IsFor(image, options));
+  EXPECT_EQ(image.GetValueSet(points, options, cached.data(), 2, nullptr, 0, &spline),
+            CVyrImage::ERR_STALE_COEFFICIENTS);
+  ASSERT_EQ(image.GetSplineCoefficients(options, &spline), CVyrImage::ERR_NONE);
+  image.PixelsChanged();
+  EXPECT_FALSE(spline.IsFor(image, options));
+}
