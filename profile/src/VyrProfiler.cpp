@@ -53,21 +53,14 @@ void RoundTaps(EVyrPixelType type, std::vector<double>& values) noexcept {
   }
 }
 
-// The reduction of the w values across the band; NaN in, NaN out.
+// The median, smallest or largest of the w values across the band; NaN in,
+// NaN out.
 double Reduce(EVyrReduce reduce, double* v, int w) noexcept {
   bool nan = false;
   for (int k = 0; k < w; ++k) {
     nan = nan || std::isnan(v[k]);
   }
   switch (reduce) {
-  case VYR_REDUCE_MEAN:
-  case VYR_REDUCE_SUM: {
-    double sum = v[0];
-    for (int k = 1; k < w; ++k) {
-      sum += v[k];
-    }
-    return reduce == VYR_REDUCE_SUM ? sum : sum / static_cast<double>(w);
-  }
   case VYR_REDUCE_MEDIAN: {
     if (nan) {
       return std::numeric_limits<double>::quiet_NaN();
@@ -205,19 +198,36 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
     result.m_nRows = 1;
     result.m_Values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
     result.m_Inside.resize(n);
-    std::vector<double> across(static_cast<std::size_t>(w));
     const auto ch = static_cast<std::size_t>(channels);
+    const std::size_t rowValues = static_cast<std::size_t>(n) * ch;
     for (unsigned int i = 0; i < n; ++i) {
       bool seen = false;
       for (int r = 0; r < w; ++r) {
         seen = seen || inside[static_cast<std::size_t>(r) * n + i] != 0;
       }
       result.m_Inside[i] = seen ? 1 : 0;
-      for (std::size_t c = 0; c < ch; ++c) {
-        for (int r = 0; r < w; ++r) {
-          across[static_cast<std::size_t>(r)] = taps[(static_cast<std::size_t>(r) * n + i) * ch + c];
+    }
+    if (options.reduce == VYR_REDUCE_MEAN || options.reduce == VYR_REDUCE_SUM) {
+      // Row by row, so that each value's sum runs over the rows in order.
+      std::copy(taps.begin(), taps.begin() + static_cast<std::ptrdiff_t>(rowValues), result.m_Values.begin());
+      for (int r = 1; r < w; ++r) {
+        const double* row = taps.data() + static_cast<std::size_t>(r) * rowValues;
+        for (std::size_t k = 0; k < rowValues; ++k) {
+          result.m_Values[k] += row[k];
         }
-        result.m_Values[i * ch + c] = Reduce(options.reduce, across.data(), w);
+      }
+      if (options.reduce == VYR_REDUCE_MEAN) {
+        for (double& v : result.m_Values) {
+          v /= static_cast<double>(w);
+        }
+      }
+    } else {
+      std::vector<double> across(static_cast<std::size_t>(w));
+      for (std::size_t k = 0; k < rowValues; ++k) {
+        for (int r = 0; r < w; ++r) {
+          across[static_cast<std::size_t>(r)] = taps[static_cast<std::size_t>(r) * rowValues + k];
+        }
+        result.m_Values[k] = Reduce(options.reduce, across.data(), w);
       }
     }
   }

@@ -126,6 +126,16 @@ long long FoldTap(long long idx, long long len, EVyrBorderMode mode) noexcept {
   }
 }
 
+// The cubic weights of the taps around a point at fraction x past the second.
+inline void CubicWeights(double x, double* w) noexcept {
+  const double y = x;
+  const double z = 1.0 - x;
+  w[1] = (y * y * (y - 2.0) * 3.0 + 4.0) / 6.0;
+  w[2] = (z * z * (z - 2.0) * 3.0 + 4.0) / 6.0;
+  w[0] = z * z * z / 6.0;
+  w[3] = 1.0 - w[0] - w[1] - w[2];
+}
+
 // The taps of one axis: their indices (-1 for a tap that reads the fill
 // value) and weights.
 struct SAxis {
@@ -159,30 +169,7 @@ void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode,
   if (order == 1) {
     axis.weight[0] = x; // the fraction; linear reading interpolates by differences
   } else if (order == 3) {
-    const double y = x;
-    const double z = 1.0 - x;
-    axis.weight[1] = (y * y * (y - 2.0) * 3.0 + 4.0) / 6.0;
-    axis.weight[2] = (z * z * (z - 2.0) * 3.0 + 4.0) / 6.0;
-    axis.weight[0] = z * z * z / 6.0;
-    axis.weight[3] = 1.0 - axis.weight[0] - axis.weight[1] - axis.weight[2];
-  }
-}
-
-template <class T> double Sample(const std::uint8_t* p) noexcept {
-  T value;
-  std::memcpy(&value, p, sizeof(T));
-  return static_cast<double>(value);
-}
-
-using SampleFn = double (*)(const std::uint8_t*) noexcept;
-
-SampleFn SampleFor(EVyrPixelType type) noexcept {
-  switch (type) {
-  case VYR_PIXEL_U8: return &Sample<std::uint8_t>;
-  case VYR_PIXEL_U16: return &Sample<std::uint16_t>;
-  case VYR_PIXEL_F32: return &Sample<float>;
-  case VYR_PIXEL_F64: return &Sample<double>;
-  default: return nullptr;
+    CubicWeights(x, axis.weight);
   }
 }
 
@@ -190,125 +177,241 @@ SampleFn SampleFor(EVyrPixelType type) noexcept {
 struct SSource {
   const std::uint8_t* data;
   std::ptrdiff_t stride;
-  std::ptrdiff_t pixelBytes;
-  std::ptrdiff_t sampleBytes;
   int width;
   int height;
   int channels;
-  SampleFn sample;
 };
 
-// Orders 0 and 1, channel by channel, from the pixels.
-void ReadDirect(const SSource& src, const SAxis& ax, const SAxis& ay, const SVyrReadOptions& options,
-                double* out) noexcept {
+template <class T> double At(const SSource& src, long long x, long long y, int c) noexcept {
+  T value;
+  std::memcpy(&value,
+              src.data + static_cast<std::ptrdiff_t>(y) * src.stride +
+                  (static_cast<std::ptrdiff_t>(x) * src.channels + c) * static_cast<std::ptrdiff_t>(sizeof(T)),
+              sizeof(T));
+  return static_cast<double>(value);
+}
+
+// By differences, as the point services' bilinear reading: a flat
+// neighbourhood and a linear ramp are read exactly.
+inline double Interpolate(double p00, double p10, double p01, double p11, double fx, double fy) noexcept {
+  const double top = p00 + fx * (p10 - p00);
+  const double bottom = p01 + fx * (p11 - p01);
+  return top + fy * (bottom - top);
+}
+
+// Orders 0 and 1 at one point whose taps are set up, channel by channel.
+template <class T>
+void ReadTaps(const SSource& src, const SAxis& ax, const SAxis& ay, const SVyrReadOptions& options,
+              double* out) noexcept {
   auto tap = [&](long long x, long long y, int c) noexcept {
-    if (x < 0 || y < 0) {
-      return options.cval;
-    }
-    return src.sample(src.data + static_cast<std::ptrdiff_t>(y) * src.stride +
-                      static_cast<std::ptrdiff_t>(x) * src.pixelBytes + c * src.sampleBytes);
+    return x < 0 || y < 0 ? options.cval : At<T>(src, x, y, c);
   };
   for (int c = 0; c < src.channels; ++c) {
     if (options.order == 0) {
       out[c] = tap(ax.index[0], ay.index[0], c);
+    } else {
+      out[c] =
+          Interpolate(tap(ax.index[0], ay.index[0], c), tap(ax.index[1], ay.index[0], c),
+                      tap(ax.index[0], ay.index[1], c), tap(ax.index[1], ay.index[1], c), ax.weight[0], ay.weight[0]);
+    }
+  }
+}
+
+// Orders 0 and 1 at the points that the point services' reading would not
+// give as this one does: those with a tap outside the image, or which a
+// border mode folds (order 1: outside 0 <= x < width - 1; order 0: outside
+// 0 <= x <= width - 1; the same for y), and those with a NaN coordinate.
+template <class T>
+void ReadBorderPoints(const SSource& src, const TVyrPhsPoint* p, unsigned int count, const SVyrReadOptions& options,
+                      double* values) noexcept {
+  const int ch = src.channels;
+  const double endX = static_cast<double>(src.width - 1);
+  const double endY = static_cast<double>(src.height - 1);
+  const bool linear = options.order == 1;
+  for (unsigned int i = 0; i < count; ++i) {
+    const double x = p[i].x;
+    const double y = p[i].y;
+    const bool interior =
+        linear ? (x >= 0.0 && x < endX && y >= 0.0 && y < endY) : (x >= 0.0 && x <= endX && y >= 0.0 && y <= endY);
+    if (interior) {
       continue;
     }
-    const double fx = ax.weight[0];
-    const double fy = ay.weight[0];
-    const double p00 = tap(ax.index[0], ay.index[0], c);
-    const double p10 = tap(ax.index[1], ay.index[0], c);
-    const double p01 = tap(ax.index[0], ay.index[1], c);
-    const double p11 = tap(ax.index[1], ay.index[1], c);
-    // By differences, as the point services' bilinear reading: a flat
-    // neighbourhood and a linear ramp are read exactly.
-    const double top = p00 + fx * (p10 - p00);
-    const double bottom = p01 + fx * (p11 - p01);
-    out[c] = top + fy * (bottom - top);
-  }
-}
-
-// Order 3, channel by channel, from the coefficients: the sum over the 4 x 4
-// taps, row by row, of coefficient x row weight x column weight.
-void ReadCubic(const double* data, int width, int height, int channels, const SAxis& ax, const SAxis& ay, double cval,
-               double* out) noexcept {
-  const auto plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (int c = 0; c < channels; ++c) {
-    const double* p = data + static_cast<std::size_t>(c) * plane;
-    double t = 0.0;
-    for (int j = 0; j < 4; ++j) {
-      for (int i = 0; i < 4; ++i) {
-        double coeff = cval;
-        if (ax.index[i] >= 0 && ay.index[j] >= 0) {
-          coeff = p[static_cast<std::size_t>(ay.index[j]) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(ax.index[i])];
-        }
-        t += coeff * ay.weight[j] * ax.weight[i];
-      }
+    double* out = values + static_cast<std::size_t>(i) * static_cast<std::size_t>(ch);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      std::fill(out, out + ch, options.cval);
+      continue;
     }
-    out[c] = t;
+    SAxis ax;
+    SAxis ay;
+    SetUpAxis(x, src.width, 0, options.order, options.mode, ax);
+    SetUpAxis(y, src.height, 0, options.order, options.mode, ay);
+    ReadTaps<T>(src, ax, ay, options, out);
   }
 }
 
-// One line of the prefilter, in place: n values `step` apart. The initial
-// values of the two recursions follow from the border mode's extension.
-void FilterLine(double* c, std::ptrdiff_t n, std::ptrdiff_t step, EVyrBorderMode mode) noexcept {
+// Order 3 at every point, channel by channel, from the coefficients: the sum
+// over the 4 x 4 taps, row by row, of coefficient x row weight x column
+// weight (a tap outside the constant mode's padding reads the fill value).
+void ReadCubic(const double* data, int width, int height, int pad, int channels, const TVyrPhsPoint* p,
+               unsigned int count, const SVyrReadOptions& options, double* values) noexcept {
+  const auto plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const auto w = static_cast<std::size_t>(width);
+  const double lastX = static_cast<double>(width - 3);
+  const double lastY = static_cast<double>(height - 3);
+  for (unsigned int i = 0; i < count; ++i) {
+    double* out = values + static_cast<std::size_t>(i) * static_cast<std::size_t>(channels);
+    const double x = p[i].x + pad;
+    const double y = p[i].y + pad;
+    const double bx = std::floor(x);
+    const double by = std::floor(y);
+    SAxis ax;
+    SAxis ay;
+    if (bx >= 1.0 && bx <= lastX && by >= 1.0 && by <= lastY) {
+      for (int k = 0; k < 4; ++k) {
+        ax.index[k] = static_cast<long long>(bx) - 1 + k;
+        ay.index[k] = static_cast<long long>(by) - 1 + k;
+      }
+      CubicWeights(x - bx, ax.weight);
+      CubicWeights(y - by, ay.weight);
+    } else if (!std::isfinite(x) || !std::isfinite(y)) {
+      std::fill(out, out + channels, options.cval);
+      continue;
+    } else {
+      SetUpAxis(p[i].x, width, pad, 3, options.mode, ax);
+      SetUpAxis(p[i].y, height, pad, 3, options.mode, ay);
+    }
+    for (int c = 0; c < channels; ++c) {
+      const double* coefficients = data + static_cast<std::size_t>(c) * plane;
+      double t = 0.0;
+      for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) {
+          double coeff = options.cval;
+          if (ax.index[k] >= 0 && ay.index[j] >= 0) {
+            coeff = coefficients[static_cast<std::size_t>(ay.index[j]) * w + static_cast<std::size_t>(ax.index[k])];
+          }
+          t += coeff * ay.weight[j] * ax.weight[k];
+        }
+      }
+      out[c] = t;
+    }
+  }
+}
+
+// The prefilter, in place, on `lanes` lines side by side: element i of lane
+// l at c[i * step + l], n elements a line. The columns of a plane are its
+// lanes (step = the row length), so that every pass runs along the rows of
+// memory; a row is one lane. Each lane gets exactly the operations of a
+// single line, in the same order. The initial values of the two recursions
+// follow from the border mode's extension; their sums stop where the powers
+// of the pole reach zero, beyond which every term adds nothing.
+void FilterLines(double* c, std::ptrdiff_t n, std::ptrdiff_t step, std::ptrdiff_t lanes, EVyrBorderMode mode,
+                 std::vector<double>& scratch) {
   const double z = kPole;
   const double gain = (1.0 - z) * (1.0 - 1.0 / z);
-  auto at = [&](std::ptrdiff_t i) noexcept -> double& { return c[i * step]; };
+  auto row = [&](std::ptrdiff_t i) noexcept { return c + i * step; };
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    at(i) *= gain;
+    double* r = row(i);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      r[l] *= gain;
+    }
   }
-  // The extension the spline continues: constant mode's padded image is
+  // The extension the spline continues: the constant mode's padded image is
   // mirrored, the nearest mode's reflected.
   const EVyrBorderMode init = mode == VYR_BORDER_CONSTANT  ? VYR_BORDER_MIRROR
                               : mode == VYR_BORDER_NEAREST ? VYR_BORDER_REFLECT
                                                            : mode;
+  scratch.assign(static_cast<std::size_t>(lanes), 0.0);
+  double* acc = scratch.data();
+  double* first = row(0);
+  const double* last = row(n - 1);
   if (init == VYR_BORDER_MIRROR) {
-    double zi = z;
     const double zn1 = PowInt(z, n - 1);
-    double c0 = at(0) + zn1 * at(n - 1);
-    for (std::ptrdiff_t i = 1; i < n - 1; ++i) {
-      c0 += zi * (at(i) + zn1 * at(n - 1 - i));
-      zi *= z;
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      acc[l] = first[l] + zn1 * last[l];
     }
-    at(0) = c0 / (1.0 - zn1 * zn1);
+    double zi = z;
+    for (std::ptrdiff_t i = 1; i < n - 1 && zi != 0.0; ++i, zi *= z) {
+      const double* a = row(i);
+      const double* b = row(n - 1 - i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+        acc[l] += zi * (a[l] + zn1 * b[l]);
+      }
+    }
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      first[l] = acc[l] / (1.0 - zn1 * zn1);
+    }
   } else if (init == VYR_BORDER_REFLECT) {
-    double zi = z;
     const double zn = PowInt(z, n);
-    const double first = at(0);
-    double c0 = at(0) + zn * at(n - 1);
-    for (std::ptrdiff_t i = 1; i < n; ++i) {
-      c0 += zi * (at(i) + zn * at(n - 1 - i));
-      zi *= z;
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      acc[l] = first[l] + zn * last[l];
     }
-    at(0) = c0 * (z / (1.0 - zn * zn)) + first;
-  } else { // wrap
     double zi = z;
-    double c0 = at(0);
-    for (std::ptrdiff_t i = 1; i < n; ++i) {
-      c0 += zi * at(n - i);
-      zi *= z;
+    for (std::ptrdiff_t i = 1; i < n && zi != 0.0; ++i, zi *= z) {
+      const double* a = row(i);
+      const double* b = row(n - 1 - i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+        acc[l] += zi * (a[l] + zn * b[l]);
+      }
     }
-    at(0) = c0 / (1.0 - zi);
+    const double factor = z / (1.0 - zn * zn);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      first[l] = acc[l] * factor + first[l];
+    }
+  } else { // wrap
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      acc[l] = first[l];
+    }
+    double zi = z;
+    for (std::ptrdiff_t i = 1; i < n && zi != 0.0; ++i, zi *= z) {
+      const double* a = row(n - i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+        acc[l] += zi * a[l];
+      }
+    }
+    const double zN = PowInt(z, n);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      first[l] = acc[l] / (1.0 - zN);
+    }
   }
   for (std::ptrdiff_t i = 1; i < n; ++i) {
-    at(i) += z * at(i - 1);
-  }
-  if (init == VYR_BORDER_MIRROR) {
-    at(n - 1) = (z * at(n - 2) + at(n - 1)) * z / (z * z - 1.0);
-  } else if (init == VYR_BORDER_REFLECT) {
-    at(n - 1) *= z / (z - 1.0);
-  } else {
-    double zi = z;
-    double last = at(n - 1);
-    for (std::ptrdiff_t i = 0; i < n - 1; ++i) {
-      last += zi * at(i);
-      zi *= z;
+    const double* before = row(i - 1);
+    double* r = row(i);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      r[l] += z * before[l];
     }
-    at(n - 1) = last * (z / (zi - 1.0));
+  }
+  double* end = row(n - 1);
+  if (init == VYR_BORDER_MIRROR) {
+    const double* before = row(n - 2);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      end[l] = (z * before[l] + end[l]) * z / (z * z - 1.0);
+    }
+  } else if (init == VYR_BORDER_REFLECT) {
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      end[l] *= z / (z - 1.0);
+    }
+  } else {
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      acc[l] = end[l];
+    }
+    double zi = z;
+    for (std::ptrdiff_t i = 0; i < n - 1 && zi != 0.0; ++i, zi *= z) {
+      const double* a = row(i);
+      for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+        acc[l] += zi * a[l];
+      }
+    }
+    const double zN = PowInt(z, n);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      end[l] = acc[l] * (z / (zN - 1.0));
+    }
   }
   for (std::ptrdiff_t i = n - 2; i >= 0; --i) {
-    at(i) = z * (at(i + 1) - at(i));
+    const double* after = row(i + 1);
+    double* r = row(i);
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+      r[l] = z * (after[l] - r[l]);
+    }
   }
 }
 
@@ -376,9 +479,15 @@ CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& opti
   const auto w = static_cast<std::ptrdiff_t>(width);
   const auto h = static_cast<std::ptrdiff_t>(height);
   auto data = std::make_unique<double[]>(static_cast<std::size_t>(bytes / sizeof(double)));
-  const SampleFn sample = SampleFor(m_eType);
-  const auto sampleBytes = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(m_eType));
-  const std::ptrdiff_t pixelBytes = sampleBytes * m_nChannels;
+  double (*sample)(const SSource&, long long, long long, int) noexcept = nullptr;
+  switch (m_eType) {
+  case VYR_PIXEL_U8: sample = &At<std::uint8_t>; break;
+  case VYR_PIXEL_U16: sample = &At<std::uint16_t>; break;
+  case VYR_PIXEL_F32: sample = &At<float>; break;
+  default: sample = &At<double>; break;
+  }
+  const SSource src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels};
+  std::vector<double> scratch;
   for (int c = 0; c < m_nChannels; ++c) {
     double* plane = data.get() + static_cast<std::ptrdiff_t>(c) * w * h;
     for (std::ptrdiff_t y = 0; y < h; ++y) {
@@ -387,24 +496,22 @@ CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& opti
         const long long sy = y - pad;
         double v;
         if (sx >= 0 && sy >= 0 && sx < m_nWidth && sy < m_nHeight) {
-          v = sample(m_pData + sy * m_nStride + sx * pixelBytes + c * sampleBytes);
+          v = sample(src, sx, sy, c);
         } else if (options.mode == VYR_BORDER_CONSTANT) {
           v = options.cval;
         } else {
-          v = sample(m_pData + Clamp(sy, m_nHeight) * m_nStride + Clamp(sx, m_nWidth) * pixelBytes + c * sampleBytes);
+          v = sample(src, Clamp(sx, m_nWidth), Clamp(sy, m_nHeight), c);
         }
         plane[y * w + x] = v;
       }
     }
-    // Along the columns first, then along the rows.
+    // Along the columns first (all of them at once), then along the rows.
     if (h > 1) {
-      for (std::ptrdiff_t x = 0; x < w; ++x) {
-        FilterLine(plane + x, h, w, options.mode);
-      }
+      FilterLines(plane, h, w, w, options.mode, scratch);
     }
     if (w > 1) {
       for (std::ptrdiff_t y = 0; y < h; ++y) {
-        FilterLine(plane + y * w, w, 1, options.mode);
+        FilterLines(plane + y * w, w, 1, 1, options.mode, scratch);
       }
     }
   }
@@ -452,39 +559,45 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
       return ERR_STALE_COEFFICIENTS;
     }
   }
-  const SSource src{m_pData,
-                    m_nStride,
-                    static_cast<std::ptrdiff_t>(VyrPixelTypeSize(m_eType)) * m_nChannels,
-                    static_cast<std::ptrdiff_t>(VyrPixelTypeSize(m_eType)),
-                    m_nWidth,
-                    m_nHeight,
-                    m_nChannels,
-                    SampleFor(m_eType)};
   const TVyrPhsPoint* p = points.GetStorage();
-  for (unsigned int i = 0; i < count; ++i) {
-    double* out = values + static_cast<std::size_t>(i) * static_cast<std::size_t>(m_nChannels);
-    const double x = p[i].x;
-    const double y = p[i].y;
-    const double rx = std::floor(x + 0.5);
-    const double ry = std::floor(y + 0.5);
-    if (inside != nullptr) {
-      inside[i] = rx >= 0.0 && rx < static_cast<double>(m_nWidth) && ry >= 0.0 && ry < static_cast<double>(m_nHeight);
+  if (inside != nullptr) {
+    const auto width = static_cast<double>(m_nWidth);
+    const auto height = static_cast<double>(m_nHeight);
+    // The nearest pixel floor(x + 0.5) lies in 0..width-1 exactly when
+    // 0 <= x + 0.5 < width (and NaN fails both).
+    for (unsigned int i = 0; i < count; ++i) {
+      const double rx = p[i].x + 0.5;
+      const double ry = p[i].y + 0.5;
+      inside[i] = rx >= 0.0 && rx < width && ry >= 0.0 && ry < height;
     }
-    if (empty || !std::isfinite(x) || !std::isfinite(y)) {
-      std::fill(out, out + m_nChannels, options.cval);
-      continue;
-    }
-    SAxis ax;
-    SAxis ay;
-    if (options.order == 3) {
-      SetUpAxis(x, spline->m_nWidth, spline->m_nPad, 3, options.mode, ax);
-      SetUpAxis(y, spline->m_nHeight, spline->m_nPad, 3, options.mode, ay);
-      ReadCubic(spline->m_pData.get(), spline->m_nWidth, spline->m_nHeight, m_nChannels, ax, ay, options.cval, out);
-    } else {
-      SetUpAxis(x, m_nWidth, 0, options.order, options.mode, ax);
-      SetUpAxis(y, m_nHeight, 0, options.order, options.mode, ay);
-      ReadDirect(src, ax, ay, options, out);
-    }
+  }
+  if (empty) {
+    std::fill(values, values + needed, options.cval);
+    return ERR_NONE;
+  }
+  if (options.order == 3) {
+    ReadCubic(spline->m_pData.get(), spline->m_nWidth, spline->m_nHeight, spline->m_nPad, m_nChannels, p, count,
+              options, values);
+    return ERR_NONE;
+  }
+  // Every point through the point services' fast reading, written straight
+  // into `values`: where every tap lies in the image it is this reading, bit
+  // for bit. The points near and beyond the border are then read again.
+  CVyrImage direct;
+  const std::uint64_t rowBytes = needed * sizeof(double);
+  if (count > static_cast<unsigned int>(std::numeric_limits<int>::max()) ||
+      rowBytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) ||
+      direct.Attach(values, static_cast<int>(count), 1, static_cast<std::ptrdiff_t>(rowBytes), VYR_PIXEL_F64,
+                    m_nChannels) != ERR_NONE ||
+      GetPixelSet(points, &direct, options.order == 1) != ERR_NONE || direct.GetData() != values) {
+    return ERR_SIZE_OVERFLOW;
+  }
+  const SSource src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels};
+  switch (m_eType) {
+  case VYR_PIXEL_U8: ReadBorderPoints<std::uint8_t>(src, p, count, options, values); break;
+  case VYR_PIXEL_U16: ReadBorderPoints<std::uint16_t>(src, p, count, options, values); break;
+  case VYR_PIXEL_F32: ReadBorderPoints<float>(src, p, count, options, values); break;
+  default: ReadBorderPoints<double>(src, p, count, options, values); break;
   }
   return ERR_NONE;
 }

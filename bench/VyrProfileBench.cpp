@@ -1,0 +1,82 @@
+// Profiles of the profile layer on a 4096 x 4096 u8 image: a band of width 5
+// along a 1,000-sample line, linear and cubic (the spline coefficients made
+// once and kept by the profiler, as for repeated profiles of one image), and
+// the making of the coefficients itself.
+#include "VyrBenchData.h"
+
+#include <vyr/VyrProfiler.h>
+#include <vyr/VyrSplineCoefficients.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+// 1,000 samples across the image at an angle: 945^2 + 324^2 = 999^2.
+CVyrProfilePath BenchLine() {
+  CVyrProfilePath path;
+  path.SetLine(1000.25, 1200.75, 1945.25, 1524.75);
+  return path;
+}
+
+// A linear, nearest-mode profile of width 1 is the point services' bilinear
+// reading: check it before timing.
+bool MatchesBilinear(const CVyrImage& image, const CVyrProfilePath& path, const CVyrProfiler& profiler) {
+  SVyrProfileOptions options;
+  options.mode = VYR_BORDER_NEAREST;
+  CVyrProfileValues band;
+  CVyrImage bilinear;
+  bilinear.SetEmpty(VYR_PIXEL_F64);
+  if (profiler.Profile(path, options, &band) != CVyrProfiler::ERR_NONE ||
+      image.GetPixelSet(path.GetSamples(), &bilinear, true) != CVyrImage::ERR_NONE) {
+    return false;
+  }
+  const auto* expected = static_cast<const double*>(bilinear.GetData());
+  for (unsigned int i = 0; i < band.GetSampleCount(); ++i) {
+    if (band.GetValue(0, i) != expected[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void BM_ProfileWidth5(benchmark::State& state, int order) {
+  const CVyrImage& image = BenchImage(VYR_PIXEL_U8, 1);
+  const CVyrProfilePath path = BenchLine();
+  CVyrProfiler profiler(&image);
+  if (path.GetSampleCount() != 1000 || !MatchesBilinear(image, path, profiler)) {
+    state.SkipWithError("the profile differs from the bilinear reading");
+    return;
+  }
+  SVyrProfileOptions options;
+  options.width = 5;
+  options.order = order;
+  options.mode = VYR_BORDER_REFLECT;
+  CVyrProfileValues profile;
+  // The first cubic profile makes the coefficients; the loop reuses them.
+  if (profiler.Profile(path, options, &profile) != CVyrProfiler::ERR_NONE) {
+    state.SkipWithError("the profile failed");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(profiler.Profile(path, options, &profile));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_SplineCoefficients(benchmark::State& state) {
+  const CVyrImage& image = BenchImage(VYR_PIXEL_U8, 1);
+  CVyrSplineCoefficients spline;
+  const SVyrReadOptions options{3, VYR_BORDER_REFLECT, 0.0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(image.GetSplineCoefficients(options, &spline));
+  }
+  state.SetItemsProcessed(state.iterations() * image.GetWidth() * image.GetHeight());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_ProfileWidth5, linear, 1);
+BENCHMARK_CAPTURE(BM_ProfileWidth5, cubic_cached, 3);
+BENCHMARK(BM_SplineCoefficients)->Unit(benchmark::kMillisecond);
