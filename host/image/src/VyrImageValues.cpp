@@ -15,6 +15,7 @@
 #include <vyr/VyrSplineCoefficients.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -429,8 +430,10 @@ bool CVyrSplineCoefficients::IsFor(const CVyrImage& image, const SVyrReadOptions
   if (m_pData == nullptr || m_nStamp != image.GetStamp() || m_eMode != options.mode) {
     return false;
   }
-  // Only the constant mode's padding holds the fill value (NaN never matches).
-  return m_eMode != VYR_BORDER_CONSTANT || m_dCval == options.cval;
+  // Only the constant mode's padding holds the fill value; compared bit for
+  // bit, so that a NaN fill value finds its own coefficients.
+  return m_eMode != VYR_BORDER_CONSTANT ||
+         std::bit_cast<std::uint64_t>(m_dCval) == std::bit_cast<std::uint64_t>(options.cval);
 }
 
 std::size_t CVyrSplineCoefficients::GetByteSize() const noexcept {

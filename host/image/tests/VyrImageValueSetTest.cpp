@@ -243,6 +243,11 @@ TEST(VyrImageValueSet, SplineCoefficientsBelongToTheImageAsItIs) {
   EXPECT_TRUE(spline.IsFor(image, options));
   EXPECT_FALSE(spline.IsFor(image, {3, VYR_BORDER_CONSTANT, 0.25}));
   EXPECT_FALSE(spline.IsFor(image, {3, VYR_BORDER_MIRROR, 0.5}));
+  // A NaN fill value finds its own coefficients (once refused as stale).
+  const SVyrReadOptions nanFill{3, VYR_BORDER_CONSTANT, std::numeric_limits<double>::quiet_NaN()};
+  CVyrSplineCoefficients nanSpline;
+  ASSERT_EQ(image.GetSplineCoefficients(nanFill, &nanSpline), CVyrImage::ERR_NONE);
+  EXPECT_TRUE(nanSpline.IsFor(image, nanFill));
 
   const TVyrPhsPointList points{{2.25, 1.75}, {-1.0, 6.5}};
   std::vector<double> cached(2);

@@ -33,7 +33,7 @@ public:
 
   /// True when these were made from `image` as it is now (its stamp has not
   /// changed since) for the border mode of `options`, and for its fill value
-  /// where the mode uses one.
+  /// (the same bits) where the mode uses one.
   bool IsFor(const CVyrImage& image, const SVyrReadOptions& options) const noexcept;
   bool IsEmpty() const noexcept { return m_pData == nullptr; }
   /// Bytes held.
