@@ -53,35 +53,72 @@ void RoundTaps(EVyrPixelType type, std::vector<double>& values) noexcept {
   }
 }
 
-// The median, smallest or largest of the w values across the band; NaN in,
-// NaN out.
-double Reduce(EVyrReduce reduce, double* v, int w) noexcept {
+// The sum of n values `stride` apart, added in the order numpy adds the
+// values of a reduction (its pairwise summation): from zero one by one below
+// eight values; otherwise in eight running sums joined as a tree, the rest
+// added one by one; above 128 values in two halves (the first a multiple of
+// eight long), each summed so. T is the type the sums are kept in.
+template <class T> T PairwiseSum(const double* v, std::size_t n, std::size_t stride) noexcept {
+  if (n < 8) {
+    T sum = T(0);
+    for (std::size_t i = 0; i < n; ++i) {
+      sum += static_cast<T>(v[i * stride]);
+    }
+    return sum;
+  }
+  if (n <= 128) {
+    T r[8];
+    for (std::size_t j = 0; j < 8; ++j) {
+      r[j] = static_cast<T>(v[j * stride]);
+    }
+    std::size_t i = 8;
+    for (; i < n - n % 8; i += 8) {
+      for (std::size_t j = 0; j < 8; ++j) {
+        r[j] += static_cast<T>(v[(i + j) * stride]);
+      }
+    }
+    T sum = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+    for (; i < n; ++i) {
+      sum += static_cast<T>(v[i * stride]);
+    }
+    return sum;
+  }
+  std::size_t half = n / 2;
+  half -= half % 8;
+  return PairwiseSum<T>(v, half, stride) + PairwiseSum<T>(v + half * stride, n - half, stride);
+}
+
+// One reduced value from the w values `stride` apart at v, computed in T;
+// `scratch` holds w values. NaN in, NaN out.
+template <class T>
+double Reduce(EVyrReduce reduce, const double* v, int w, std::size_t stride, std::vector<double>& scratch) noexcept {
+  const auto n = static_cast<std::size_t>(w);
+  if (reduce == VYR_REDUCE_MEAN || reduce == VYR_REDUCE_SUM) {
+    const T sum = PairwiseSum<T>(v, n, stride);
+    return static_cast<double>(reduce == VYR_REDUCE_SUM ? sum : sum / static_cast<T>(w));
+  }
   bool nan = false;
-  for (int k = 0; k < w; ++k) {
-    nan = nan || std::isnan(v[k]);
+  for (std::size_t k = 0; k < n; ++k) {
+    scratch[k] = v[k * stride];
+    nan = nan || std::isnan(scratch[k]);
   }
+  if (nan) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  double* a = scratch.data();
   switch (reduce) {
-  case VYR_REDUCE_MEDIAN: {
-    if (nan) {
-      return std::numeric_limits<double>::quiet_NaN();
+  case VYR_REDUCE_MIN: return *std::min_element(a, a + n);
+  case VYR_REDUCE_MAX: return *std::max_element(a, a + n);
+  default: {
+    const std::size_t half = n / 2;
+    std::nth_element(a, a + half, a + n);
+    if (n % 2 == 1) {
+      return a[half];
     }
-    const int half = w / 2;
-    std::nth_element(v, v + half, v + w);
-    if (w % 2 == 1) {
-      return v[half];
-    }
-    const double upper = v[half];
-    const double lower = *std::max_element(v, v + half);
-    return (lower + upper) / 2.0;
+    // The mean of the two middle values, as a sum of two from zero.
+    const double pair[2] = {*std::max_element(a, a + half), a[half]};
+    return static_cast<double>(PairwiseSum<T>(pair, 2, 1) / T(2));
   }
-  case VYR_REDUCE_MIN:
-  case VYR_REDUCE_MAX: {
-    if (nan) {
-      return std::numeric_limits<double>::quiet_NaN();
-    }
-    return reduce == VYR_REDUCE_MIN ? *std::min_element(v, v + w) : *std::max_element(v, v + w);
-  }
-  default: return v[0];
   }
 }
 
@@ -207,28 +244,13 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
       }
       result.m_Inside[i] = seen ? 1 : 0;
     }
-    if (options.reduce == VYR_REDUCE_MEAN || options.reduce == VYR_REDUCE_SUM) {
-      // Row by row, so that each value's sum runs over the rows in order.
-      std::copy(taps.begin(), taps.begin() + static_cast<std::ptrdiff_t>(rowValues), result.m_Values.begin());
-      for (int r = 1; r < w; ++r) {
-        const double* row = taps.data() + static_cast<std::size_t>(r) * rowValues;
-        for (std::size_t k = 0; k < rowValues; ++k) {
-          result.m_Values[k] += row[k];
-        }
-      }
-      if (options.reduce == VYR_REDUCE_MEAN) {
-        for (double& v : result.m_Values) {
-          v /= static_cast<double>(w);
-        }
-      }
-    } else {
-      std::vector<double> across(static_cast<std::size_t>(w));
-      for (std::size_t k = 0; k < rowValues; ++k) {
-        for (int r = 0; r < w; ++r) {
-          across[static_cast<std::size_t>(r)] = taps[static_cast<std::size_t>(r) * rowValues + k];
-        }
-        result.m_Values[k] = Reduce(options.reduce, across.data(), w);
-      }
+    // Float taps are reduced in single precision, as numpy reduces float32
+    // arrays; every other type in double.
+    std::vector<double> scratch(static_cast<std::size_t>(w));
+    const bool single = options.tapType == VYR_PIXEL_F32;
+    for (std::size_t k = 0; k < rowValues; ++k) {
+      result.m_Values[k] = single ? Reduce<float>(options.reduce, taps.data() + k, w, rowValues, scratch)
+                                  : Reduce<double>(options.reduce, taps.data() + k, w, rowValues, scratch);
     }
   }
   *out = std::move(result);

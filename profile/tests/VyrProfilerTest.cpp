@@ -274,3 +274,31 @@ TEST(VyrProfiler, CubicCoefficientsFollowTheImage) {
     EXPECT_EQ(result, Row(changed, 0));
   }
 }
+
+// Sums run as numpy's reductions run (pairwise from eight values on, in
+// single precision for float taps), so that means and sums equal numpy's to
+// the bit; the literals are numpy's, which a plain running sum misses.
+TEST(VyrProfiler, SumsAreNumpysSums) {
+  const double singles[] = {16777216.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0, 1.0, 5.0, 0.25, 0.0010000000474974513};
+  const double doubles[] = {18454937.6, 1.1, 1.1,   3.3000000000000003,   1.1, 1.1, 1.1,
+                            1.1,        5.5, 0.275, 0.0011000000522471964};
+  // Row r of a band of width 11 along y = 5 reads the pixel row 10 - r.
+  const CVyrProfilePath path = Line(0.0, 5.0, 2.0, 5.0);
+  struct {
+    const double* values;
+    EVyrPixelType tapType;
+    double sum;
+    double mean;
+  } const cases[] = {
+      {singles, VYR_PIXEL_F32, 16777228.0, 1525202.5},
+      {doubles, VYR_PIXEL_F64, 18454953.2761, 1677723.0251},
+  };
+  for (const auto& c : cases) {
+    const CVyrImage image = Filled(3, 11, [&](int, int y) { return c.values[10 - y]; });
+    SVyrProfileOptions options = Options(11, VYR_REDUCE_SUM, 0);
+    options.tapType = c.tapType;
+    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.sum) << "tap type " << c.tapType;
+    options.reduce = VYR_REDUCE_MEAN;
+    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.mean) << "tap type " << c.tapType;
+  }
+}

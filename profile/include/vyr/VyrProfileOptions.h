@@ -11,6 +11,9 @@
 #include <vyr/VyrReadOptions.h>
 
 /// What becomes of the `width` values read across the band at each sample.
+/// Sums (of the mean, the sum and a median's two middle values) add the
+/// values in the order of the rows, pairwise as numpy sums them, so that the
+/// results equal numpy's reductions of the same values to the bit.
 enum EVyrReduce : int {
   VYR_REDUCE_MEAN = 0,   ///< their arithmetic mean
   VYR_REDUCE_MEDIAN = 1, ///< the middle value, or the mean of the two middle ones
@@ -36,6 +39,7 @@ struct SVyrProfileOptions {
   /// The type each value read is stored as before the reduction: F64 keeps
   /// the exact doubles; U8 and U16 round half up (by adding 0.5 and
   /// truncating) and saturate, F32 rounds to the nearest float, as an image
-  /// of that type would hold the value.
+  /// of that type would hold the value. F32 values are also reduced in single
+  /// precision (as numpy reduces float32 arrays); all others in double.
   EVyrPixelType tapType = VYR_PIXEL_F64;
 };
