@@ -250,9 +250,33 @@ void ReadBorderPoints(const SSource& src, const TVyrPhsPoint* p, unsigned int co
   }
 }
 
-// Order 3 at every point, channel by channel, from the coefficients: the sum
-// over the 4 x 4 taps, row by row, of coefficient x row weight x column
-// weight (a tap outside the constant mode's padding reads the fill value).
+// The cubic value of one channel: the 4 x 4 taps, each row's weighted sum
+// weighted by the row (a tap outside the constant mode's padding reads the
+// fill value). kInterior: every tap lies in the coefficients, in a row.
+template <bool kInterior>
+double Cubic(const double* coefficients, std::size_t width, const SAxis& ax, const SAxis& ay, double cval) noexcept {
+  double t = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    double row = 0.0;
+    if constexpr (kInterior) {
+      const double* r =
+          coefficients + static_cast<std::size_t>(ay.index[j]) * width + static_cast<std::size_t>(ax.index[0]);
+      row = r[0] * ax.weight[0] + r[1] * ax.weight[1] + r[2] * ax.weight[2] + r[3] * ax.weight[3];
+    } else {
+      for (int k = 0; k < 4; ++k) {
+        const double coeff =
+            ax.index[k] < 0 || ay.index[j] < 0
+                ? cval
+                : coefficients[static_cast<std::size_t>(ay.index[j]) * width + static_cast<std::size_t>(ax.index[k])];
+        row += coeff * ax.weight[k];
+      }
+    }
+    t += row * ay.weight[j];
+  }
+  return t;
+}
+
+// Order 3 at every point, channel by channel, from the coefficients.
 void ReadCubic(const double* data, int width, int height, int pad, int channels, const TVyrPhsPoint* p,
                unsigned int count, const SVyrReadOptions& options, double* values) noexcept {
   const auto plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -274,26 +298,19 @@ void ReadCubic(const double* data, int width, int height, int pad, int channels,
       }
       CubicWeights(x - bx, ax.weight);
       CubicWeights(y - by, ay.weight);
-    } else if (!std::isfinite(x) || !std::isfinite(y)) {
+      for (int c = 0; c < channels; ++c) {
+        out[c] = Cubic<true>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
+      }
+      continue;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
       std::fill(out, out + channels, options.cval);
       continue;
-    } else {
-      SetUpAxis(p[i].x, width, pad, 3, options.mode, ax);
-      SetUpAxis(p[i].y, height, pad, 3, options.mode, ay);
     }
+    SetUpAxis(p[i].x, width, pad, 3, options.mode, ax);
+    SetUpAxis(p[i].y, height, pad, 3, options.mode, ay);
     for (int c = 0; c < channels; ++c) {
-      const double* coefficients = data + static_cast<std::size_t>(c) * plane;
-      double t = 0.0;
-      for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < 4; ++k) {
-          double coeff = options.cval;
-          if (ax.index[k] >= 0 && ay.index[j] >= 0) {
-            coeff = coefficients[static_cast<std::size_t>(ay.index[j]) * w + static_cast<std::size_t>(ax.index[k])];
-          }
-          t += coeff * ay.weight[j] * ax.weight[k];
-        }
-      }
-      out[c] = t;
+      out[c] = Cubic<false>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
     }
   }
 }
