@@ -2,7 +2,8 @@
 # The README's demo: builds vyrsample in build/demo (a release build of the
 # tool alone, no tests) and profiles the bundled sample image along a line
 # and around a circle, writing a CSV table, a plot and an overlay of each into
-# out/. ./build.sh demo installs the Debian packages first.
+# out/, and along the same line again as a band 15 pixels wide.
+# ./build.sh demo installs the Debian packages first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -20,8 +21,12 @@ mkdir -p out
 # Around the centre: through the square, the dark disc, the rings and the bump.
 "$tool" circle "$sample" 128 128 208 128 \
   -o out/circle.csv --plot out/circle-plot.png --overlay out/circle-overlay.png
+# The line again, the mean across a band of 15 parallel lines.
+"$tool" line "$sample" 16 16 240 240 --width 15 \
+  -o out/line-width.csv --plot out/line-width-plot.png --overlay out/line-width-overlay.png
 
 echo "vyrsample profiled $sample:"
-for file in line.csv line-plot.png line-overlay.png circle.csv circle-plot.png circle-overlay.png; do
+for file in line.csv line-plot.png line-overlay.png circle.csv circle-plot.png circle-overlay.png \
+  line-width.csv line-width-plot.png line-width-overlay.png; do
   echo "  $PWD/out/$file"
 done

@@ -4,10 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace {
-
-// Empty when `text` is a whole decimal int, else the reason.
-std::string IntegerProblem(const std::string& text, int* value) {
+std::string VyrIntegerProblem(const std::string& text, int* value) {
   const char* end = text.data() + text.size();
   const std::from_chars_result result = std::from_chars(text.data(), end, *value);
   if (result.ec == std::errc::result_out_of_range) {
@@ -19,13 +16,17 @@ std::string IntegerProblem(const std::string& text, int* value) {
   return {};
 }
 
-} // namespace
+bool VyrParseNumber(const std::string& text, double* value) {
+  const char* end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, *value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
 
 CLI::Validator VyrIntegerCheck() {
   return CLI::Validator(
       [](std::string& text) {
         int value = 0;
-        return IntegerProblem(text, &value);
+        return VyrIntegerProblem(text, &value);
       },
       "INT");
 }
@@ -34,7 +35,7 @@ CLI::Validator VyrPageCheck() {
   return CLI::Validator(
       [](std::string& text) {
         int value = 0;
-        std::string problem = IntegerProblem(text, &value);
+        std::string problem = VyrIntegerProblem(text, &value);
         if (problem.empty() && value < 0) {
           problem = "'" + text + "' is not a page number (0, 1, 2, ...)";
         }
@@ -60,4 +61,43 @@ CLI::Validator VyrExtensionCheck(const std::vector<std::string>& extensions) {
         return "'" + text + "' must end in " + list;
       },
       "FILE");
+}
+
+CLI::Validator VyrNumberCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        double value = 0.0;
+        return VyrParseNumber(text, &value) ? std::string() : "'" + text + "' is not a number";
+      },
+      "NUMBER");
+}
+
+CLI::Validator VyrCountCheck(const std::string& noun) {
+  return CLI::Validator(
+      [noun](std::string& text) {
+        int value = 0;
+        std::string problem = VyrIntegerProblem(text, &value);
+        if (problem.empty() && value < 1) {
+          problem = "'" + text + "' is not " + noun + " (1, 2, 3, ...)";
+        }
+        return problem;
+      },
+      "N");
+}
+
+CLI::Validator VyrChoiceCheck(const std::vector<std::string>& choices, const std::string& noun) {
+  std::string list;
+  std::string set;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + choices[i];
+    set += (i == 0 ? "" : ",") + choices[i];
+  }
+  return CLI::Validator(
+      [choices, noun, list](std::string& text) {
+        if (std::find(choices.begin(), choices.end(), text) != choices.end()) {
+          return std::string();
+        }
+        return "'" + text + "' is not " + noun + " (" + list + ")";
+      },
+      "{" + set + "}");
 }

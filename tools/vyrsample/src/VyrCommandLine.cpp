@@ -1,9 +1,11 @@
 #include "VyrCommandLine.h"
 
 #include "VyrArgumentChecks.h"
+#include "VyrBandText.h"
 #include "VyrCommands.h"
 #include "VyrToolError.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -15,25 +17,38 @@ const char* const kOverview = R"(Examples:
   vyrsample line cells.png 10 20 200 120                 profile as CSV on standard output
   vyrsample circle cells.png 128 128 208 128 --plot out/ring.svg
   vyrsample arc cells.png 20 200 128 40 236 200 --format json -o out/arc.json
-  vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif
+  vyrsample line cells.png 10 20 200 120 --width 5 --reduce median
+  vyrsample path cells.png 10.5 20 80 64.25 200 120 --order 3 --mode reflect
+  vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
   vyrsample info stack.tif
 
-Coordinates are whole pixels: x along the width, y along the height, the
-centre of pixel (i, j) at (i, j). Exit codes: 0 done, 1 bad input (files,
-regions, pages), 2 bad usage.)";
+Coordinates of lines, circles and arcs are whole pixels; a path, and a line
+with --spacing inclusive, take fractions. x runs along the width, y along the
+height, the centre of pixel (i, j) at (i, j). Exit codes: 0 done, 1 bad input
+(files, regions, pages), 2 bad usage.)";
 
 const char* const kProfileOutputs = R"(
 The table has the columns index, distance (along the path, 0 at the first
 sample), x, y, one per channel (value; value, alpha; red, green, blue[, alpha])
-and inside (0 where the sample lies outside the image and reads 0). Values
-are the exact interpolated doubles, printed with the fewest digits that read
-back to the same number.)";
+and inside (0 where the sample lies outside the image). Values are the exact
+interpolated doubles, printed with the fewest digits that read back to the
+same number. With --reduce none there is a value column per offset across
+the band and channel (value@-1, value@0, value@+1; red@-1, green@-1, ...) and
+an inside column per offset (inside@-1, ...).
+
+--width, --reduce, --order, --mode and --cval read the profile through the
+profile layer (defaults: width 1, mean, order 1 or 0 with --nearest, mode
+constant, cval 0): samples whose band saw no pixel of the image are then gaps
+in the plot. Without them the region reads its own values: bilinear or
+nearest, 0 outside the image.)";
+
+CVyrToolError UsageError(const std::string& message) { return CVyrToolError(message, kUsageError); }
 
 } // namespace
 
 CVyrCommandLine::CVyrCommandLine()
-    : m_App("vyrsample: profiles of PNG and TIFF images along lines, circles and arcs", "vyrsample"),
+    : m_App("vyrsample: profiles of PNG and TIFF images along lines, circles, arcs and paths", "vyrsample"),
       m_pInject(nullptr), m_pInfo(nullptr), m_Coords{} {
   m_App.set_version_flag("--version", "vyrsample " VYR_VERSION);
   m_App.require_subcommand(1);
@@ -42,17 +57,28 @@ CVyrCommandLine::CVyrCommandLine()
                     "  vyrsample line cells.png 10 20 200 120\n"
                     "  vyrsample line cells.png 10 20 200 120 --nearest -o out/line.csv --plot out/line.png\n"
                     "  vyrsample line stack.tif 0 32 63 32 --page 2 --overlay out/line-overlay.png\n"
+                    "  vyrsample line cells.png 10 20 200 120 --width 7 --reduce max --plot out/band.png\n"
+                    "  vyrsample line cells.png -4.5 20 200.25 120 --spacing inclusive --order 3\n"
                     "\nA horizontal or vertical line may reach x = width and y = height; a diagonal\n"
-                    "one must lie within 0..width-1 x 0..height-1.");
+                    "one must lie within 0..width-1 x 0..height-1. With --spacing inclusive the end\n"
+                    "points may be fractions and lie anywhere: n = ceil(length + 1) samples, evenly\n"
+                    "spaced, both end points included.");
   AddProfileCommand(VYR_REGION_CIRCLE, "Profile around the full circle about (CX, CY) through (PX, PY)",
                     "  vyrsample circle cells.png 128 128 208 128\n"
                     "  vyrsample circle cells.png 128 128 208 128 --plot out/ring.svg --overlay out/ring.png\n"
+                    "  vyrsample circle cells.png 128 128 208 128 --width 9 --reduce none -o out/rings.csv\n"
                     "\nThe samples start at (PX, PY) and run once around, at most a pixel apart;\n"
-                    "samples outside the image read 0.");
+                    "samples outside the image read 0 (or what --mode gives). A band of --width\n"
+                    "is a set of concentric circles one pixel apart.");
   AddProfileCommand(VYR_REGION_ARC, "Profile along the arc from (X0, Y0) through (X1, Y1) to (X2, Y2)",
                     "  vyrsample arc cells.png 20 200 128 40 236 200\n"
                     "  vyrsample arc cells.png 20 200 128 40 236 200 --format json -o out/arc.json\n"
                     "\nThe three points must differ and must not lie on one straight line.");
+  AddProfileCommand(VYR_REGION_PATH, "Profile along the polyline through (X0, Y0), (X1, Y1), ...",
+                    "  vyrsample path cells.png 10 20 200 120 200 10\n"
+                    "  vyrsample path cells.png 10.5 20 80 64.25 200 120 --width 5 --plot out/path.svg\n"
+                    "\nTwo or more points, in doubles, anywhere. Each segment is sampled like a line\n"
+                    "with --spacing inclusive; a shared vertex is sampled once.");
   AddInjectCommand();
   AddInfoCommand();
 }
@@ -68,8 +94,35 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   CLI::App* app = m_App.add_subcommand(VyrRegionKindName(kind), help);
   app->footer("Examples:\n" + examples + "\n" + kProfileOutputs);
   app->add_option("IMAGE", m_Profile.image, "PNG or TIFF file")->required();
-  AddRegionArguments(app, kind);
+  if (kind == VYR_REGION_LINE) {
+    // Numbers here; whether they must be integers depends on --spacing.
+    const std::vector<std::string> names = VyrRegionArgumentNames(kind);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      app->add_option(names[i], m_LineText[i], "pixel coordinate (a fraction with --spacing inclusive)")
+          ->type_name("FLOAT")
+          ->required()
+          ->check(VyrNumberCheck());
+    }
+    app->add_option("--spacing", m_Text.spacing, "inclusive: both end points sampled, fractions and any position")
+        ->check(VyrChoiceCheck({"inclusive"}, "a spacing"));
+  } else if (kind == VYR_REGION_PATH) {
+    app->add_option("COORDS", m_PathText, "X0 Y0 X1 Y1 [X2 Y2 ...]: two or more points, in pixels")->required();
+  } else {
+    AddRegionArguments(app, kind);
+  }
   app->add_flag("--nearest", m_Profile.nearest, "read the nearest pixel instead of interpolating bilinearly");
+  app->add_option("--width", m_Text.width, "parallel paths read one pixel apart across the path (default 1)")
+      ->type_name("INT")
+      ->check(VyrCountCheck("a width"));
+  app->add_option("--reduce", m_Text.reduce, "what becomes of the values across the band (default mean)")
+      ->check(VyrChoiceCheck(VyrReduceNames(), "a reduction"));
+  app->add_option("--order", m_Text.order, "interpolation: 0 nearest, 1 linear, 3 cubic B-spline (default 1)")
+      ->check(VyrChoiceCheck({"0", "1", "3"}, "an interpolation order"));
+  app->add_option("--mode", m_Text.mode, "what lies beyond the border (default constant)")
+      ->check(VyrChoiceCheck(VyrBorderModeNames(), "a border mode"));
+  app->add_option("--cval", m_Text.cval, "the value beyond the border for --mode constant (default 0)")
+      ->type_name("FLOAT")
+      ->check(VyrNumberCheck());
   app->add_option("--format", m_Profile.format, "table format (default csv)")->check(CLI::IsMember({"csv", "json"}));
   app->add_option("-o,--output", m_Profile.output, "table file instead of standard output ('-')");
   app->add_option("--plot", m_Profile.plot, "plot of the profile against the distance (.png or .svg)")
@@ -83,6 +136,10 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   kymo->check(VyrExtensionCheck({"tif", "tiff"}));
   kymo->needs(all);
   all->needs(kymo);
+  app->add_option("--workers", m_Text.workers, "threads that profile the pages of --all-pages (default 1)")
+      ->type_name("INT")
+      ->check(VyrCountCheck("a worker count"))
+      ->needs(all);
   m_ProfileCommands.push_back({app, kind});
 }
 
@@ -149,7 +206,97 @@ int CVyrCommandLine::Dispatch() {
     return VyrRunInject(m_Inject);
   }
   m_Profile.region = ParsedRegion(m_ProfileCommands);
+  ReadProfileText();
   return VyrRunProfile(m_Profile);
+}
+
+void CVyrCommandLine::ReadProfileText() {
+  // Every text below has passed its check during the parse; what is left are
+  // the rules that tie several arguments together.
+  SVyrBandRequest& band = m_Profile.band;
+  int number = 0;
+  if (!m_Text.width.empty()) {
+    VyrIntegerProblem(m_Text.width, &number);
+    band.width = number;
+  }
+  if (!m_Text.reduce.empty()) {
+    band.reduce = VyrReduceFromName(m_Text.reduce);
+  }
+  if (!m_Text.order.empty()) {
+    VyrIntegerProblem(m_Text.order, &number);
+    band.order = number;
+    if (m_Profile.nearest && number != 0) {
+      throw UsageError("--order " + m_Text.order + " contradicts --nearest, which is --order 0");
+    }
+  }
+  if (!m_Text.mode.empty()) {
+    band.mode = VyrBorderModeFromName(m_Text.mode);
+  }
+  if (!m_Text.cval.empty()) {
+    double value = 0.0;
+    VyrParseNumber(m_Text.cval, &value);
+    band.cval = value;
+  }
+  if (!m_Text.workers.empty()) {
+    VyrIntegerProblem(m_Text.workers, &m_Profile.workers);
+  }
+  m_Profile.inclusive = m_Text.spacing == "inclusive";
+  if (m_Profile.region.kind == VYR_REGION_LINE) {
+    ReadLineText();
+  } else if (m_Profile.region.kind == VYR_REGION_PATH) {
+    ReadPathText();
+  }
+}
+
+void CVyrCommandLine::ReadLineText() {
+  const std::vector<std::string> names = VyrRegionArgumentNames(VYR_REGION_LINE);
+  SVyrRegionShape& shape = m_Profile.region;
+  shape.coords.clear();
+  m_Profile.vertices.clear();
+  for (std::size_t i = 0; i < m_LineText.size(); ++i) {
+    const std::string& text = m_LineText[i];
+    if (m_Profile.inclusive) {
+      double value = 0.0;
+      VyrParseNumber(text, &value);
+      if (!std::isfinite(value)) {
+        throw UsageError(names[i] + ": '" + text + "' is not a finite number");
+      }
+      m_Profile.vertices.push_back(value);
+      continue;
+    }
+    int value = 0;
+    const std::string problem = VyrIntegerProblem(text, &value);
+    if (!problem.empty()) {
+      double number = 0.0;
+      const bool fraction = VyrParseNumber(text, &number) && std::isfinite(number) && number != std::floor(number);
+      throw UsageError(names[i] + ": " + problem +
+                       (fraction ? " (fractional end points need --spacing inclusive)" : std::string()));
+    }
+    shape.coords.push_back(value);
+  }
+}
+
+void CVyrCommandLine::ReadPathText() {
+  std::vector<double>& vertices = m_Profile.vertices;
+  vertices.clear();
+  m_Profile.region.coords.clear();
+  for (std::size_t i = 0; i < m_PathText.size(); ++i) {
+    const std::string name = (i % 2 == 0 ? "X" : "Y") + std::to_string(i / 2);
+    double value = 0.0;
+    if (!VyrParseNumber(m_PathText[i], &value)) {
+      throw UsageError(name + ": '" + m_PathText[i] + "' is not a number");
+    }
+    if (!std::isfinite(value)) {
+      throw UsageError(name + ": '" + m_PathText[i] + "' is not a finite number");
+    }
+    vertices.push_back(value);
+  }
+  if (vertices.size() % 2 != 0) {
+    throw UsageError("path: " + std::to_string(vertices.size()) + " coordinates: they come in pairs, X Y");
+  }
+  if (vertices.size() < 4) {
+    throw UsageError("path: a path needs at least two points (X0 Y0 X1 Y1)");
+  }
 }
 
 int CVyrCommandLine::Run(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <string>
 #include <vector>
 
 class CVyrCommandLine {
@@ -32,6 +33,11 @@ private:
   void AddInjectCommand();
   void AddInfoCommand();
   int Dispatch();
+  // The profile's arguments that CLI11 keeps as text, into m_Profile; throws
+  // a usage error (exit 2) for arguments that contradict each other.
+  void ReadProfileText();
+  void ReadLineText();
+  void ReadPathText();
   SVyrRegionShape ParsedRegion(const std::vector<SRegionCommand>& commands) const;
 
   CLI::App m_App;
@@ -43,4 +49,11 @@ private:
   SVyrInjectRequest m_Inject;
   SVyrInfoRequest m_Info;
   std::array<int, 6> m_Coords;
+  // A line's end points and a path's vertices as given, and the profile
+  // options as given (empty when absent).
+  std::array<std::string, 4> m_LineText;
+  std::vector<std::string> m_PathText;
+  struct SProfileText {
+    std::string width, reduce, order, mode, cval, spacing, workers;
+  } m_Text;
 };

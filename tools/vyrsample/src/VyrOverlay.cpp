@@ -81,9 +81,8 @@ void DrawPath(cairo_t* cr, const TVyrPhsPointList& samples, bool closed) {
   cairo_stroke(cr);
 }
 
-void MarkPoints(cairo_t* cr, const SVyrRegionShape& shape) {
-  const TVyrLogPointList points = VyrRegionPoints(shape);
-  for (const TVyrLogPoint& p : points) {
+void MarkPoints(cairo_t* cr, const TVyrPhsPointList& points) {
+  for (const TVyrPhsPoint& p : points) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, p.x, p.y, 4.0, 0.0, 2 * M_PI);
   }
@@ -92,9 +91,50 @@ void MarkPoints(cairo_t* cr, const SVyrRegionShape& shape) {
   cairo_stroke(cr);
 }
 
+void AddPolyline(cairo_t* cr, const TVyrPhsPoint* p, std::size_t count, bool reversed) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const TVyrPhsPoint& q = p[reversed ? count - 1 - k : k];
+    cairo_line_to(cr, q.x, q.y);
+  }
+}
+
+// The band's outline: for an open path its two outer paths joined at the
+// ends, for a full circle the two rings.
+void DrawBand(cairo_t* cr, const SVyrProfile& profile, bool closed) {
+  const std::size_t n = profile.bandFirst.GetSize();
+  if (n == 0) {
+    return;
+  }
+  cairo_new_path(cr);
+  if (closed) {
+    for (const TVyrPhsPointList* ring : {&profile.bandFirst, &profile.bandLast}) {
+      cairo_new_sub_path(cr);
+      AddPolyline(cr, ring->GetStorage(), n, false);
+      cairo_close_path(cr);
+    }
+  } else {
+    cairo_new_sub_path(cr);
+    AddPolyline(cr, profile.bandFirst.GetStorage(), n, false);
+    AddPolyline(cr, profile.bandLast.GetStorage(), n, true);
+    cairo_close_path(cr);
+  }
+  cairo_set_source_rgb(cr, 0.0, 0.9, 1.0);
+  cairo_set_line_width(cr, 1.0);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
 } // namespace
 
-void VyrWriteOverlay(const CVyrImage& page, const TVyrPhsPointList& samples, const SVyrRegionShape& shape,
+TVyrPhsPointList VyrShapePoints(const SVyrRegionShape& shape) {
+  TVyrPhsPointList points;
+  for (const TVyrLogPoint& p : VyrRegionPoints(shape)) {
+    points.Add({static_cast<double>(p.x), static_cast<double>(p.y)});
+  }
+  return points;
+}
+
+void VyrWriteOverlay(const CVyrImage& page, const SVyrProfile& profile, const TVyrPhsPointList& marks, bool closed,
                      CVyrOutputFile* out) {
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.GetWidth(), page.GetHeight()));
   TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
@@ -102,8 +142,9 @@ void VyrWriteOverlay(const CVyrImage& page, const TVyrPhsPointList& samples, con
   // Pixel (i, j) covers i..i+1 x j..j+1 on the surface: its centre, the
   // image's point (i, j), is half a pixel in.
   cairo_translate(cr.get(), 0.5, 0.5);
-  DrawPath(cr.get(), samples, shape.kind == VYR_REGION_CIRCLE);
-  MarkPoints(cr.get(), shape);
+  DrawBand(cr.get(), profile, closed);
+  DrawPath(cr.get(), profile.samples, closed);
+  MarkPoints(cr.get(), marks);
   VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the overlay");
   VyrWriteSurfacePng(surface.get(), out);
 }

@@ -1,6 +1,7 @@
 #include "VyrPlot.h"
 
 #include "VyrAxisScale.h"
+#include "VyrBandText.h"
 #include "VyrCairoOutput.h"
 
 #include <cairo-svg.h>
@@ -47,8 +48,11 @@ SPlotScales MakeScales(const SVyrProfile& profile) {
   const double length = profile.distance.empty() ? 0.0 : profile.distance.back();
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
-  for (const double v : profile.values) {
-    if (std::isfinite(v)) {
+  const auto channels = static_cast<std::size_t>(profile.channels);
+  for (std::size_t k = 0; k < profile.values.size(); ++k) {
+    const double v = profile.values[k];
+    // Gaps are not drawn, so they do not stretch the axis.
+    if (std::isfinite(v) && !(profile.gaps && profile.inside[k / channels] == 0)) {
       low = std::min(low, v);
       high = std::max(high, v);
     }
@@ -120,6 +124,13 @@ void DrawAxes(cairo_t* cr, const SPlotScales& s) {
   cairo_restore(cr);
 }
 
+// A channel's colour on the band's row of `offset`: the centre in full, the
+// outer rows lighter, towards white.
+SColour RowColour(SColour colour, double offset, double half) {
+  const double t = half > 0.0 ? 0.65 * std::fabs(offset) / half : 0.0;
+  return {colour.r + (1.0 - colour.r) * t, colour.g + (1.0 - colour.g) * t, colour.b + (1.0 - colour.b) * t};
+}
+
 void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
   cairo_save(cr);
   cairo_rectangle(cr, kLeft, kTop, kAreaWidth + 1, kAreaHeight + 1);
@@ -128,30 +139,60 @@ void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   const auto channels = static_cast<std::size_t>(profile.channels);
-  for (std::size_t c = 0; c < channels; ++c) {
-    // A value that is not a number breaks the curve.
-    bool drawing = false;
-    for (std::size_t i = 0; i < profile.distance.size(); ++i) {
-      const double v = profile.values[i * channels + c];
-      if (!std::isfinite(v)) {
-        drawing = false;
-        continue;
+  const auto rows = static_cast<std::size_t>(profile.rows);
+  // The outer rows of a band first, so that the centre lies on top.
+  std::vector<std::size_t> order(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    order[r] = r;
+  }
+  const double half = rows > 1 ? std::fabs(profile.offsets.front()) : 0.0;
+  if (rows > 1) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::fabs(profile.offsets[a]) > std::fabs(profile.offsets[b]);
+    });
+  }
+  for (const std::size_t r : order) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      // A value that is not a number breaks the curve, and so does one that
+      // did not see the image when the profile marks gaps.
+      bool drawing = false;
+      for (std::size_t i = 0; i < profile.distance.size(); ++i) {
+        const double v = profile.values[(i * rows + r) * channels + c];
+        if (!std::isfinite(v) || (profile.gaps && profile.inside[i * rows + r] == 0)) {
+          drawing = false;
+          continue;
+        }
+        const double x = MapX(s, profile.distance[i]);
+        const double y = MapY(s, v);
+        if (drawing) {
+          cairo_line_to(cr, x, y);
+        } else {
+          cairo_move_to(cr, x, y);
+          cairo_line_to(cr, x, y); // a lone point still shows as a dot
+          drawing = true;
+        }
       }
-      const double x = MapX(s, profile.distance[i]);
-      const double y = MapY(s, v);
-      if (drawing) {
-        cairo_line_to(cr, x, y);
-      } else {
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x, y); // a lone point still shows as a dot
-        drawing = true;
+      SColour colour = ChannelColour(profile.channels, static_cast<int>(c));
+      if (rows > 1) {
+        colour = RowColour(colour, profile.offsets[r], half);
       }
+      cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+      cairo_stroke(cr);
     }
-    const SColour colour = ChannelColour(profile.channels, static_cast<int>(c));
-    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
-    cairo_stroke(cr);
   }
   cairo_restore(cr);
+}
+
+// For a band kept whole (--reduce none): which curve is which.
+void DrawBandNote(cairo_t* cr, const SVyrProfile& profile) {
+  if (profile.rows < 2) {
+    return;
+  }
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_font_size(cr, 11.0);
+  const std::string note = "offsets " + VyrOffsetText(profile.offsets.front()) + " \u2026 " +
+                           VyrOffsetText(profile.offsets.back()) + " across the path, lighter outwards";
+  DrawText(cr, note, kLeft + 8, kTop + 16, ALIGN_LEFT);
 }
 
 void DrawLegend(cairo_t* cr, int channels) {
@@ -195,6 +236,7 @@ void Draw(cairo_t* cr, const SVyrProfile& profile, const std::string& title) {
   DrawAxes(cr, scales);
   DrawCurves(cr, profile, scales);
   DrawLegend(cr, profile.channels);
+  DrawBandNote(cr, profile);
 }
 
 } // namespace

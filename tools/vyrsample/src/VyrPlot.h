@@ -1,7 +1,10 @@
 // VyrPlot.h: a profile plotted against the distance along its path.
 //
 // One curve per channel, with a frame, grid, ticks, tick labels, axis labels,
-// a title and, for several channels, a legend. 720 x 420 pixels as PNG, the
+// a title and, for several channels, a legend; a band kept whole (several
+// rows) has a curve per offset and channel, the outer ones lighter. Values
+// that are not finite, and for a profile that marks gaps values that did not
+// see the image, break the curve and do not count towards the value axis. 720 x 420 pixels as PNG, the
 // same in points as SVG; the format follows the file name's extension.
 #pragma once
 

@@ -29,8 +29,17 @@ SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool
   const auto* first = static_cast<const double*>(values.GetData());
   const std::size_t count = profile.samples.GetSize();
   profile.values.assign(first, first + count * static_cast<std::size_t>(profile.channels));
-  profile.distance.reserve(count);
   profile.inside.reserve(count);
+  for (const TVyrPhsPoint& p : profile.samples) {
+    profile.inside.push_back(IsInside(p, image) ? 1 : 0);
+  }
+  VyrMeasureDistances(profile);
+  return profile;
+}
+
+void VyrMeasureDistances(SVyrProfile& profile) {
+  profile.distance.clear();
+  profile.distance.reserve(profile.samples.GetSize());
   double along = 0.0;
   const TVyrPhsPoint* previous = nullptr;
   for (const TVyrPhsPoint& p : profile.samples) {
@@ -38,10 +47,8 @@ SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool
       along += std::hypot(p.x - previous->x, p.y - previous->y);
     }
     profile.distance.push_back(along);
-    profile.inside.push_back(IsInside(p, image) ? 1 : 0);
     previous = &p;
   }
-  return profile;
 }
 
 std::vector<std::string> VyrChannelNames(int channels) {

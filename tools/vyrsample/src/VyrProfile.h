@@ -1,4 +1,6 @@
-// VyrProfile.h: SVyrProfile, the values of an image along a region's samples.
+// VyrProfile.h: SVyrProfile, the values of an image along a path's samples:
+// extracted by a region itself (VyrMeasureProfile) or read by the profile
+// layer (VyrMeasurePathProfile in VyrPathProfile.h).
 //
 //   auto region = VyrMakeRegion(shape, &image, "cells.png");
 //   SVyrProfile profile = VyrMeasureProfile(*region, image, true);
@@ -12,24 +14,40 @@
 #include <vector>
 
 struct SVyrProfile {
-  /// The region's samples, in path order.
+  /// The path's samples, in path order.
   TVyrPhsPointList samples;
   /// Distance along the path: 0 at the first sample, then the running sum of
   /// the straight distances between consecutive samples.
   std::vector<double> distance;
-  /// The exact values (extracted into a double image), sample by sample:
-  /// values[i * channels + c].
+  /// The exact values, sample by sample, then row by row, then channel by
+  /// channel: values[(i * rows + r) * channels + c].
   std::vector<double> values;
-  /// 1 where the sample's nearest pixel lies inside the image, 0 where the
-  /// sample lies outside (and reads 0).
+  /// inside[i * rows + r]: 1 where the value saw the image (the sample's
+  /// nearest pixel lies inside it; after a reduction across a band, that of
+  /// any point of the band), 0 elsewhere.
   std::vector<int> inside;
   int channels = 1;
+  /// Values per sample: 1, or the band's width with --reduce none, row r at
+  /// offsets[r] across the path.
+  int rows = 1;
+  std::vector<double> offsets;
+  /// True when the profile layer read the values: the plot then leaves gaps
+  /// where inside is 0. A region's own extraction reads 0 there, and its plot
+  /// shows it.
+  bool gaps = false;
+  /// The points read on the band's two outer paths, at offsets -(w - 1) / 2
+  /// and +(w - 1) / 2; empty for a width of 1.
+  TVyrPhsPointList bandFirst;
+  TVyrPhsPointList bandLast;
 };
 
 /// Samples `region` (bound to `image`) and extracts its values, bilinear or
 /// from the nearest pixel. Throws CVyrToolError when the region has no
 /// samples or the extraction fails.
 SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool bilinear);
+
+/// Fills profile.distance from profile.samples.
+void VyrMeasureDistances(SVyrProfile& profile);
 
 /// Column names of the channels: "value"; "value", "alpha"; "red", "green",
 /// "blue"; "red", "green", "blue", "alpha".

@@ -1,9 +1,11 @@
 #include "VyrCommands.h"
 
+#include "VyrBandText.h"
 #include "VyrImageLoading.h"
 #include "VyrKymograph.h"
 #include "VyrOutputSet.h"
 #include "VyrOverlay.h"
+#include "VyrPathProfile.h"
 #include "VyrPlot.h"
 #include "VyrProfile.h"
 #include "VyrRegionFactory.h"
@@ -13,6 +15,7 @@
 #include <vyr/VyrImageFile.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -22,11 +25,27 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string PlotTitle(const SVyrProfileRequest& request, std::size_t pages) {
-  std::string title = BaseName(request.image) + " \u2014 " + VyrDescribeRegion(request.region);
+  std::string title = BaseName(request.image) + " \u2014 " + VyrDescribePath(request);
   if (pages > 1) {
     title += ", page " + std::to_string(request.page);
   }
+  if (request.UsesProfiler()) {
+    const std::string options = VyrDescribeOptions(VyrProfileOptionsOf(request));
+    return options.empty() ? title : title + " (" + options + ")";
+  }
   return request.nearest ? title + " (nearest pixel)" : title;
+}
+
+// The points the overlay rings: the region's, or the path's vertices.
+TVyrPhsPointList MarkedPoints(const SVyrProfileRequest& request) {
+  if (request.vertices.empty()) {
+    return VyrShapePoints(request.region);
+  }
+  TVyrPhsPointList points;
+  for (std::size_t i = 0; i + 1 < request.vertices.size(); i += 2) {
+    points.Add({request.vertices[i], request.vertices[i + 1]});
+  }
+  return points;
 }
 
 void WriteText(const std::string& text, std::FILE* stream, const std::string& name) {
@@ -48,9 +67,20 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
   CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
-  const auto region = VyrMakeRegion(request.region, &page, request.image);
+  // Either the region extracts its own values, or the profile layer reads
+  // them along a path made once, here, for every page.
+  std::unique_ptr<CVyrRxUnidim> region;
+  CVyrProfilePath path;
+  const SVyrProfileOptions options = VyrProfileOptionsOf(request);
   const bool bilinear = !request.nearest;
-  const SVyrProfile profile = VyrMeasureProfile(*region, page, bilinear);
+  SVyrProfile profile;
+  if (request.UsesProfiler()) {
+    path = VyrMakeProfilePath(request, &page);
+    profile = VyrMeasurePathProfile(path, page, options);
+  } else {
+    region = VyrMakeRegion(request.region, &page, request.image);
+    profile = VyrMeasureProfile(*region, page, bilinear);
+  }
 
   const std::string text = request.format == "json" ? VyrFormatJson(profile, request) : VyrFormatCsv(profile);
   if (table != nullptr) {
@@ -60,12 +90,15 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     VyrWritePlot(profile, PlotTitle(request, pages.size()), plot);
   }
   if (overlay != nullptr) {
-    VyrWriteOverlay(page, profile.samples, request.region, overlay);
+    VyrWriteOverlay(page, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE, overlay);
   }
   if (kymograph != nullptr) {
-    const CVyrImage rows = VyrMakeKymograph(request.region, profile.samples, pages, bilinear);
+    const std::vector<CVyrImage> images =
+        request.UsesProfiler() ? VyrMakePathKymograph(path, options, pages, request.workers)
+                               : std::vector<CVyrImage>{VyrMakeKymograph(request.region, profile.samples, pages,
+                                                                         bilinear, request.workers)};
     CVyrImageFile file;
-    if (!file.Write(kymograph, {rows})) {
+    if (!file.Write(kymograph, images)) {
       throw CVyrToolError(file.GetError());
     }
   }

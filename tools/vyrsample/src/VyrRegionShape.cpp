@@ -4,6 +4,7 @@ const char* VyrRegionKindName(EVyrRegionKind kind) noexcept {
   switch (kind) {
   case VYR_REGION_CIRCLE: return "circle";
   case VYR_REGION_ARC: return "arc";
+  case VYR_REGION_PATH: return "path";
   default: return "line";
   }
 }

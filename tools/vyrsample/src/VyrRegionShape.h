@@ -4,6 +4,9 @@
 //   line    X0 Y0 X1 Y1        the two end points
 //   circle  CX CY PX PY        the centre and a point on the circle
 //   arc     X0 Y0 X1 Y1 X2 Y2  from point 0 through point 1 to point 2
+//   path    X0 Y0 X1 Y1 ...    a polyline in double coordinates: these are
+//                              not integers and stay outside the shape (the
+//                              request's vertices)
 #pragma once
 
 #include <vyr/VyrVector.h>
@@ -15,6 +18,7 @@ enum EVyrRegionKind : int {
   VYR_REGION_LINE = 0,
   VYR_REGION_CIRCLE = 1,
   VYR_REGION_ARC = 2,
+  VYR_REGION_PATH = 3,
 };
 
 struct SVyrRegionShape {
@@ -23,9 +27,10 @@ struct SVyrRegionShape {
   std::vector<int> coords;
 };
 
-/// "line", "circle" or "arc".
+/// "line", "circle", "arc" or "path".
 const char* VyrRegionKindName(EVyrRegionKind kind) noexcept;
-/// The names of the coordinates on the command line ("X0", "Y0", ...).
+/// The names of the coordinates on the command line ("X0", "Y0", ...); for
+/// a path those of its first two points.
 std::vector<std::string> VyrRegionArgumentNames(EVyrRegionKind kind);
 /// The defining points as logical coordinates.
 TVyrLogPointList VyrRegionPoints(const SVyrRegionShape& shape);

@@ -1,6 +1,8 @@
 #include "VyrTableFormat.h"
 
+#include "VyrBandText.h"
 #include "VyrNumberText.h"
+#include "VyrPathProfile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,11 +39,27 @@ void AppendJsonNumber(std::string& text, double value) {
 
 std::string VyrFormatCsv(const SVyrProfile& profile) {
   std::string text = "index,distance,x,y";
-  for (const std::string& name : VyrChannelNames(profile.channels)) {
-    text += "," + name;
+  const std::vector<std::string> names = VyrChannelNames(profile.channels);
+  if (profile.rows == 1) {
+    for (const std::string& name : names) {
+      text += "," + name;
+    }
+    text += ",inside\n";
+  } else {
+    // A column per offset and channel, the channels of one offset together,
+    // then an inside column per offset.
+    for (const double offset : profile.offsets) {
+      for (const std::string& name : names) {
+        text += "," + name + "@" + VyrOffsetText(offset);
+      }
+    }
+    for (const double offset : profile.offsets) {
+      text += ",inside@" + VyrOffsetText(offset);
+    }
+    text += "\n";
   }
-  text += ",inside\n";
   const auto channels = static_cast<std::size_t>(profile.channels);
+  const auto rows = static_cast<std::size_t>(profile.rows);
   for (std::size_t i = 0; i < profile.distance.size(); ++i) {
     const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
     text += std::to_string(i);
@@ -49,11 +67,14 @@ std::string VyrFormatCsv(const SVyrProfile& profile) {
       text += ',';
       VyrAppendDouble(text, v);
     }
-    for (std::size_t c = 0; c < channels; ++c) {
+    for (std::size_t k = 0; k < rows * channels; ++k) {
       text += ',';
-      VyrAppendDouble(text, profile.values[i * channels + c]);
+      VyrAppendDouble(text, profile.values[i * rows * channels + k]);
     }
-    text += profile.inside[i] != 0 ? ",1\n" : ",0\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+      text += profile.inside[i * rows + r] != 0 ? ",1" : ",0";
+    }
+    text += '\n';
   }
   return text;
 }
@@ -61,12 +82,39 @@ std::string VyrFormatCsv(const SVyrProfile& profile) {
 std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& request) {
   std::string text = "{\n  \"image\": " + JsonString(request.image) + ",\n  \"page\": " + std::to_string(request.page) +
                      ",\n  \"region\": {\"kind\": \"" + VyrRegionKindName(request.region.kind) + "\", \"points\": [";
-  const TVyrLogPointList points = VyrRegionPoints(request.region);
-  for (unsigned int i = 0; i < points.GetSize(); ++i) {
-    text += (i == 0 ? "[" : ", [") + std::to_string(points[i].x) + ", " + std::to_string(points[i].y) + "]";
+  if (request.vertices.empty()) {
+    const TVyrLogPointList points = VyrRegionPoints(request.region);
+    for (unsigned int i = 0; i < points.GetSize(); ++i) {
+      text += (i == 0 ? "[" : ", [") + std::to_string(points[i].x) + ", " + std::to_string(points[i].y) + "]";
+    }
+  } else {
+    for (std::size_t i = 0; i + 1 < request.vertices.size(); i += 2) {
+      text += i == 0 ? "[" : ", [";
+      AppendJsonNumber(text, request.vertices[i]);
+      text += ", ";
+      AppendJsonNumber(text, request.vertices[i + 1]);
+      text += "]";
+    }
   }
-  text += "]},\n  \"interpolation\": ";
-  text += request.nearest ? "\"nearest\"" : "\"bilinear\"";
+  text += request.inclusive ? "], \"spacing\": \"inclusive\"}" : "]}";
+  text += ",\n  \"interpolation\": ";
+  if (!request.UsesProfiler()) {
+    text += request.nearest ? "\"nearest\"" : "\"bilinear\"";
+  } else {
+    const SVyrProfileOptions options = VyrProfileOptionsOf(request);
+    text += std::string("\"") + VyrOrderName(options.order) + "\",\n  \"width\": " + std::to_string(options.width) +
+            ",\n  \"reduce\": \"" + VyrReduceName(options.reduce) + "\",\n  \"mode\": \"" +
+            VyrBorderModeName(options.mode) + "\",\n  \"cval\": ";
+    AppendJsonNumber(text, options.cval);
+  }
+  if (profile.rows > 1) {
+    text += ",\n  \"offsets\": [";
+    for (std::size_t r = 0; r < profile.offsets.size(); ++r) {
+      text += r == 0 ? "" : ", ";
+      AppendJsonNumber(text, profile.offsets[r]);
+    }
+    text += "]";
+  }
   text += ",\n  \"channels\": [";
   const std::vector<std::string> names = VyrChannelNames(profile.channels);
   for (std::size_t c = 0; c < names.size(); ++c) {
@@ -74,6 +122,7 @@ std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& 
   }
   text += "],\n  \"samples\": [";
   const auto channels = static_cast<std::size_t>(profile.channels);
+  const auto rows = static_cast<std::size_t>(profile.rows);
   for (std::size_t i = 0; i < profile.distance.size(); ++i) {
     const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
     text += i == 0 ? "\n    {\"index\": " : ",\n    {\"index\": ";
@@ -84,11 +133,29 @@ std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& 
     text += ", \"y\": ";
     AppendJsonNumber(text, p.y);
     text += ", \"values\": [";
-    for (std::size_t c = 0; c < channels; ++c) {
-      text += c == 0 ? "" : ", ";
-      AppendJsonNumber(text, profile.values[i * channels + c]);
+    if (rows == 1) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        text += c == 0 ? "" : ", ";
+        AppendJsonNumber(text, profile.values[i * channels + c]);
+      }
+      text += profile.inside[i] != 0 ? "], \"inside\": true}" : "], \"inside\": false}";
+      continue;
     }
-    text += profile.inside[i] != 0 ? "], \"inside\": true}" : "], \"inside\": false}";
+    // One array of channels per offset, and an inside flag per offset.
+    for (std::size_t r = 0; r < rows; ++r) {
+      text += r == 0 ? "[" : ", [";
+      for (std::size_t c = 0; c < channels; ++c) {
+        text += c == 0 ? "" : ", ";
+        AppendJsonNumber(text, profile.values[(i * rows + r) * channels + c]);
+      }
+      text += "]";
+    }
+    text += "], \"inside\": [";
+    for (std::size_t r = 0; r < rows; ++r) {
+      text += r == 0 ? "" : ", ";
+      text += profile.inside[i * rows + r] != 0 ? "true" : "false";
+    }
+    text += "]}";
   }
   return text + "\n  ]\n}\n";
 }

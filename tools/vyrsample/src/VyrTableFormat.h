@@ -8,9 +8,16 @@
 #include <string>
 
 /// A header "index,distance,x,y,<channels>,inside" and one line per sample.
+/// A profile of several rows (--reduce none) has a value column per offset
+/// and channel ("value@-1", "value@0", "value@+1"; "red@-1", "green@-1",
+/// ..., the channels of one offset together) and an inside column per
+/// offset ("inside@-1", ...).
 std::string VyrFormatCsv(const SVyrProfile& profile);
 
-/// One object: the image, page, region and interpolation of `request`, the
-/// channel names and a "samples" array of {index, distance, x, y, values,
-/// inside}. Values that are not finite are null.
+/// One object: the image, page, region and interpolation of `request` (and
+/// through the profile layer its width, reduce, mode and cval, and the
+/// offsets of several rows), the channel names and a "samples" array of
+/// {index, distance, x, y, values, inside}; with several rows, values holds
+/// an array of channels per offset and inside a flag per offset. Values
+/// that are not finite are null.
 std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& request);

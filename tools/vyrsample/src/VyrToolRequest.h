@@ -4,14 +4,37 @@
 
 #include "VyrRegionShape.h"
 
+#include <vyr/VyrProfileOptions.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
-/// vyrsample line|circle|arc IMAGE COORDS... [options]
+/// The profile layer's options as the command line gives them; unset ones
+/// take the defaults of SVyrProfileOptions (order 0 with --nearest).
+struct SVyrBandRequest {
+  std::optional<int> width;
+  std::optional<EVyrReduce> reduce;
+  std::optional<int> order;
+  std::optional<EVyrBorderMode> mode;
+  std::optional<double> cval;
+};
+
+/// vyrsample line|circle|arc|path IMAGE COORDS... [options]
 struct SVyrProfileRequest {
   std::string image;
+  /// A line, circle or arc of integer points, or VYR_REGION_PATH.
   SVyrRegionShape region;
+  /// The points in doubles, x and y of each: a path's vertices, or the end
+  /// points of a line sampled inclusively. Empty for the regions.
+  std::vector<double> vertices;
+  /// line --spacing inclusive: the line through `vertices`, both ends
+  /// included.
+  bool inclusive = false;
   bool nearest = false;
+  SVyrBandRequest band;
+  /// Threads that profile the pages of --all-pages.
+  int workers = 1;
   std::string format = "csv";
   /// The table's file; "-" for standard output.
   std::string output = "-";
@@ -20,6 +43,14 @@ struct SVyrProfileRequest {
   int page = 0;
   bool allPages = false;
   std::string kymograph;
+
+  /// True when the profile goes through the profile layer (CVyrProfiler):
+  /// for a path, an inclusive line, or any of the band's options. Otherwise
+  /// the region itself extracts its values, as before those existed.
+  bool UsesProfiler() const noexcept {
+    return region.kind == VYR_REGION_PATH || inclusive || band.width || band.reduce || band.order || band.mode ||
+           band.cval;
+  }
 };
 
 /// vyrsample inject IMAGE line|circle|arc COORDS... (--values CSV | --value V) -o OUT
