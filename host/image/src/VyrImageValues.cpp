@@ -242,8 +242,8 @@ void ReadBorderPoints(const SSource& src, const TVyrPhsPoint* p, unsigned int co
       std::fill(out, out + ch, options.cval);
       continue;
     }
-    SAxis ax;
-    SAxis ay;
+    SAxis ax{};
+    SAxis ay{};
     SetUpAxis(x, src.width, 0, options.order, options.mode, ax);
     SetUpAxis(y, src.height, 0, options.order, options.mode, ay);
     ReadTaps<T>(src, ax, ay, options, out);
@@ -289,8 +289,8 @@ void ReadCubic(const double* data, int width, int height, int pad, int channels,
     const double y = p[i].y + pad;
     const double bx = std::floor(x);
     const double by = std::floor(y);
-    SAxis ax;
-    SAxis ay;
+    SAxis ax{};
+    SAxis ay{};
     if (bx >= 1.0 && bx <= lastX && by >= 1.0 && by <= lastY) {
       for (int k = 0; k < 4; ++k) {
         ax.index[k] = static_cast<long long>(bx) - 1 + k;
