@@ -1,14 +1,19 @@
 #include "VyrPyImage.h"
 
+#include "VyrPyGil.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
-#include <string>
+#include <shared_mutex>
 
 namespace {
 
-py::array CheckArray(const py::object& array) {
+py::array CheckIsArray(const py::object& array) {
   if (!py::isinstance<py::array>(array)) {
     throw py::type_error("Image takes a numpy array, got " + vyrpy::TypeName(array) +
-                         "; convert it with numpy.asarray (the image never copies pixels)");
+                         "; convert it with numpy.asarray");
   }
   return py::reinterpret_borrow<py::array>(array);
 }
@@ -24,35 +29,181 @@ int CheckSize(py::ssize_t size, const char* what) {
   return static_cast<int>(size);
 }
 
+// The row stride in bytes when CVyrImage can describe the array as it is:
+// channels adjacent, pixels adjacent, rows a positive whole number of samples
+// apart and at least a row long, the first sample aligned. 0 when it cannot.
+// Strides of axes of length 1 do not matter.
+std::ptrdiff_t DescribableRowStride(const py::array& a, int width, int height, int channels) {
+  const py::ssize_t item = a.itemsize();
+  const py::ssize_t rowBytes = static_cast<py::ssize_t>(width) * channels * item;
+  if (reinterpret_cast<std::uintptr_t>(a.data()) % static_cast<std::uintptr_t>(item) != 0) {
+    return 0;
+  }
+  if (a.ndim() == 3 && channels > 1 && a.strides(2) != item) {
+    return 0;
+  }
+  if (width > 1 && a.strides(1) != channels * item) {
+    return 0;
+  }
+  if (height == 1) {
+    return rowBytes;
+  }
+  const py::ssize_t stride = a.strides(0);
+  return stride >= rowBytes && stride % item == 0 ? stride : 0;
+}
+
+std::string Tuple(const py::ssize_t* values, py::ssize_t count) {
+  std::string text = "(";
+  for (py::ssize_t i = 0; i < count; ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(values[i]);
+  }
+  return text + (count == 1 ? ",)" : ")");
+}
+
+// numpy refuses to resize an array that has weak references.
+py::object WeakRef(const py::handle& array) {
+  PyObject* ref = PyWeakref_NewRef(array.ptr(), nullptr);
+  if (ref == nullptr) {
+    PyErr_Clear(); // a type without weak references: nothing to hold
+    return py::none();
+  }
+  return py::reinterpret_steal<py::object>(ref);
+}
+
+const py::detail::PyArray_Proxy* Proxy(const py::handle& array) { return py::detail::array_proxy(array.ptr()); }
+
 } // namespace
 
-CVyrPyImage::CVyrPyImage(const py::object& array)
-    : m_Array(CheckArray(array)), m_bChannelAxis(m_Array.ndim() == 3), m_bWriteable(m_Array.writeable()) {
+CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array)), m_bChannelAxis(m_Array.ndim() == 3) {
   const EVyrPixelType type = vyrpy::PixelTypeOf(m_Array.dtype(), "an image");
   const py::ssize_t ndim = m_Array.ndim();
   if (ndim != 2 && ndim != 3) {
     throw py::value_error("an image array must be 2-D (height, width) or 3-D (height, width, channels), got " +
                           std::to_string(ndim) + "-D");
   }
-  const py::ssize_t channels = ndim == 3 ? m_Array.shape(2) : 1;
-  if (channels < 1 || channels > 4) {
-    throw py::value_error("an image array must have 1 to 4 channels, got " + std::to_string(channels));
+  const py::ssize_t channelCount = ndim == 3 ? m_Array.shape(2) : 1;
+  if (channelCount < 1 || channelCount > 4) {
+    throw py::value_error("an image array must have 1 to 4 channels, got " + std::to_string(channelCount));
   }
-  if ((m_Array.flags() & py::array::c_style) == 0) {
-    throw py::type_error("the image array is not C-contiguous; the image never copies pixels, so pass "
-                         "numpy.ascontiguousarray(array) to make a contiguous copy");
-  }
+  const int channels = static_cast<int>(channelCount);
   const int height = CheckSize(m_Array.shape(0), "height");
   const int width = CheckSize(m_Array.shape(1), "width");
-  const auto rowBytes = static_cast<std::ptrdiff_t>(width) * channels * m_Array.itemsize();
-  // Attach writes through the pointer only on injection, which refuses
-  // read-only arrays before it gets here.
-  void* data = const_cast<void*>(m_Array.data());
-  switch (m_Image.Attach(data, width, height, rowBytes, type, static_cast<int>(channels))) {
+
+  py::array pixels = m_Array;
+  std::ptrdiff_t rowStride = DescribableRowStride(m_Array, width, height, channels);
+  if (rowStride == 0) {
+    m_Copied = "strides " + Tuple(m_Array.strides(), ndim) + " of a " + vyrpy::Str(m_Array.dtype()) +
+               " array of shape " + Tuple(m_Array.shape(), ndim);
+    if (reinterpret_cast<std::uintptr_t>(m_Array.data()) % static_cast<std::uintptr_t>(m_Array.itemsize()) != 0) {
+      m_Copied += ", not aligned to its dtype";
+    }
+    m_Copy = m_Array.attr("copy")("C");
+    pixels = m_Copy;
+    rowStride = static_cast<std::ptrdiff_t>(width) * channels * m_Copy.itemsize();
+  }
+  // Injection writes through the pointer; it refuses read-only arrays and
+  // copies before it gets here.
+  void* data = const_cast<void*>(pixels.data());
+  switch (m_Image.Attach(data, width, height, rowStride, type, channels)) {
   case CVyrImage::ERR_NONE: break;
-  case CVyrImage::ERR_BAD_ALIGNMENT:
-    throw py::type_error("the image array is not aligned to its dtype; pass a copy (numpy.array(array))");
   case CVyrImage::ERR_SIZE_OVERFLOW: throw py::value_error("the image array is too large to address");
   default: throw py::value_error("the image array cannot be wrapped");
   }
+  const auto first = reinterpret_cast<std::uintptr_t>(data);
+  const auto rowBytes = static_cast<std::uintptr_t>(width) * static_cast<std::uintptr_t>(channels) *
+                        static_cast<std::uintptr_t>(pixels.itemsize());
+  m_pPixelLock = std::make_unique<CVyrPyPixelLock>(
+      first, first + static_cast<std::uintptr_t>(height - 1) * static_cast<std::uintptr_t>(rowStride) + rowBytes);
+
+  if (!IsCopied()) {
+    const py::detail::PyArray_Proxy* proxy = Proxy(m_Array);
+    m_pData = proxy->data;
+    m_Shape.assign(proxy->dimensions, proxy->dimensions + proxy->nd);
+    m_Strides.assign(proxy->strides, proxy->strides + proxy->nd);
+    const auto* descr = py::detail::array_descriptor_proxy(proxy->descr);
+    m_nTypeNum = descr->type_num;
+    m_cByteOrder = descr->byteorder;
+    m_WeakRefs.push_back(WeakRef(m_Array));
+    // numpy points a view at the array that owns the memory, or at the first
+    // object that is not an array; walk the chain anyway.
+    for (py::object owner = m_Array.base(); py::isinstance<py::array>(owner);
+         owner = py::reinterpret_borrow<py::array>(owner).base()) {
+      m_Owners.emplace_back(owner, Proxy(owner)->data);
+      m_WeakRefs.push_back(WeakRef(owner));
+    }
+  }
 }
+
+CVyrPyImage::~CVyrPyImage() = default;
+
+void CVyrPyImage::CheckArray(bool writing, const char* prefix, const char* name) const {
+  if (IsCopied()) {
+    if (writing) {
+      throw py::value_error(std::string(prefix) + name + ": the image reads a copy of its array, whose layout (" +
+                            m_Copied +
+                            ") it cannot describe; inject into an array whose rows hold adjacent pixels of adjacent "
+                            "channels, such as a C-contiguous array or a[y0:y1, x0:x1] of one");
+    }
+    return;
+  }
+  const py::detail::PyArray_Proxy* proxy = Proxy(m_Array);
+  const auto* descr = py::detail::array_descriptor_proxy(proxy->descr);
+  bool same = proxy->data == m_pData && static_cast<std::size_t>(proxy->nd) == m_Shape.size() &&
+              descr->type_num == m_nTypeNum && descr->byteorder == m_cByteOrder &&
+              std::equal(m_Shape.begin(), m_Shape.end(), proxy->dimensions) &&
+              std::equal(m_Strides.begin(), m_Strides.end(), proxy->strides);
+  for (const auto& [owner, data] : m_Owners) {
+    same = same && Proxy(owner)->data == data;
+  }
+  if (!same) {
+    throw py::value_error(std::string(prefix) + name +
+                          ": the image's array changed since it was wrapped (its memory, shape, strides or dtype, "
+                          "or the memory of the array it is a view of); wrap the array again");
+  }
+  if (writing && !m_Array.writeable()) {
+    throw py::value_error(std::string(prefix) + name + ": the image's array is read-only");
+  }
+}
+
+py::array CVyrPyImage::CopyPixels() {
+  CheckArray(false, "cannot copy this ", "Image");
+  const int width = m_Image.GetWidth();
+  const int height = m_Image.GetHeight();
+  const int channels = m_Image.GetChannels();
+  std::vector<py::ssize_t> shape{height, width};
+  if (m_bChannelAxis) {
+    shape.push_back(channels);
+  }
+  py::array out(vyrpy::DtypeOf(m_Image.GetPixelType()), shape);
+  auto* dst = static_cast<std::uint8_t*>(out.mutable_data());
+  const CVyrImage& image = m_Image;
+  const auto* src = static_cast<const std::uint8_t*>(image.GetData());
+  const std::ptrdiff_t stride = image.GetStride();
+  const auto rowBytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * static_cast<std::size_t>(out.itemsize());
+  {
+    CVyrPyGil gil;
+    std::shared_lock<CVyrPyPixelLock> reading(*m_pPixelLock, std::defer_lock);
+    gil.ReleaseFor(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    gil.Acquire(reading);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(dst + static_cast<std::size_t>(y) * rowBytes, src + y * stride, rowBytes);
+    }
+  }
+  return out;
+}
+
+namespace vyrpy {
+
+py::object ToImageObject(const py::object& value, const char* what) {
+  if (py::isinstance<CVyrPyImage>(value)) {
+    return value;
+  }
+  if (py::isinstance<py::array>(value)) {
+    return py::cast(std::make_unique<CVyrPyImage>(value));
+  }
+  throw py::type_error(std::string(what) + " must be a vyrsampler.Image or a numpy array, got " + TypeName(value) +
+                       "; convert it with numpy.asarray");
+}
+
+} // namespace vyrpy

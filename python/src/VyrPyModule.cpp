@@ -1,10 +1,15 @@
-// VyrPyModule.cpp: the Python module vyrsampler and its documentation.
+// VyrPyModule.cpp: the extension module vyrsampler._vyrsampler and its
+// documentation. A binding of another layer goes into a file of its own with a
+// Bind function called below.
 #include "VyrPyConvert.h"
+#include "VyrPyGil.h"
 #include "VyrPyImage.h"
+#include "VyrPyPixelLock.h"
 #include "VyrPyRegion.h"
 
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,7 +32,8 @@ on injection.
 Classes
 -------
 Image
-    A numpy array wrapped without copying.
+    A numpy array wrapped without copying. Every argument that takes an
+    Image also takes a numpy array, wrapped on the spot.
 Line, Circle, Arc
     The regions; `Region` is their common base.
 RoiCoords
@@ -45,32 +51,45 @@ Examples
 >>> line.inject(99)
 >>> pixels[1].tolist()
 [99, 99, 99, 99]
+>>> vyrsampler.Line(pixels, (0, 2), (3, 2)).extract().tolist()
+[8.0, 9.0, 10.0, 11.0]
 )doc";
 
-const char* const kImageDoc = R"doc(A numpy array of pixels, wrapped without copying.
+const char* const kImageDoc = R"doc(A numpy array of pixels, wrapped without copying where its layout allows.
 
 Parameters
 ----------
 array : numpy.ndarray
-    A C-contiguous array of shape (height, width) or (height, width,
-    channels) with 1 to 4 channels, of dtype uint8, uint16, float32 or
-    float64 in the machine's byte order. The image reads and writes this
-    array itself and keeps it alive; a read-only array can be profiled but
-    not injected into.
+    Of shape (height, width) or (height, width, channels) with 1 to 4
+    channels, of dtype uint8, uint16, float32 or float64 in the machine's
+    byte order. The image reads and writes this array itself and keeps it
+    alive; a read-only array can be profiled but not injected into.
 
 Raises
 ------
 TypeError
-    For an object that is not a numpy array, another dtype, or an array
-    that is not C-contiguous or not aligned: the image never copies, so
-    convert such an array yourself (``numpy.ascontiguousarray``).
+    For an object that is not a numpy array, or another dtype.
 ValueError
     For another number of dimensions or channels, or an empty array.
 
 Notes
 -----
-``copy.copy`` gives another Image of the same array, ``copy.deepcopy`` an
-Image of a copy of the array.
+Arrays whose rows hold adjacent pixels of adjacent channels are wrapped
+without copying: C-contiguous arrays and views such as
+``a[100:200, 50:300]``. Other layouts (a channel plane ``rgb[..., 0]``,
+``a[:, ::2]``, ``a.T``, ``a[::-1]``, unaligned memory) are copied when the
+image is made: the image then reads that copy, does not see later changes
+of the array, and refuses injection. `copied` tells which.
+
+The array is checked on every call: once its memory, shape, strides or
+dtype changed under the image (``a.data = ...``, ``a.shape = ...``), the
+calls raise ValueError; numpy refuses to resize it while the image lives.
+
+Images of the same memory (two Images of one array, overlapping views,
+``copy.copy``) share one pixel lock: an injection through one never meets
+an extraction or a copy through another halfway. ``copy.copy`` gives
+another Image of the same array, ``copy.deepcopy`` an Image of a copy of
+the pixels, and a pickle keeps the pixels with their dtype and shape.
 
 Examples
 --------
@@ -82,10 +101,10 @@ Examples
 (640, 480, 3, dtype('uint16'))
 >>> image.array is pixels
 True
->>> vyrsampler.Image(pixels[:, ::2])
-Traceback (most recent call last):
-    ...
-TypeError: the image array is not C-contiguous; the image never copies pixels, so pass numpy.ascontiguousarray(array) to make a contiguous copy
+>>> vyrsampler.Image(pixels[100:200, 50:300]).copied
+False
+>>> vyrsampler.Image(pixels[..., 0]).copied
+True
 )doc";
 
 const char* const kRoiCoordsDoc = R"doc(The logical coordinates of a region: integer points and two attributes.
@@ -123,10 +142,15 @@ logical coordinates change; `set_samples` installs samples of your own.
 
 Notes
 -----
-Extraction, injection and the computation of samples release the GIL, so
-threads can profile several images at once. Operations on one region are
-serialised; on one image, extractions run side by side and an injection
-waits for them.
+Operations on one region are serialised; on one memory, extractions run
+side by side and an injection waits for them. Calls whose work reaches
+3000 samples (computing samples, extraction, injection, copies) release
+the GIL, so that threads profile at once; smaller calls keep it, which is
+faster than handing it around.
+
+A region pickles with its image (pixels included), logical coordinates and
+stored samples; regions pickled together that share an image share it
+again when unpickled.
 
 A region that cannot be sampled (a line outside the image, an arc of
 collinear points, ...) raises ValueError from `samples`, `extract` and
@@ -166,9 +190,10 @@ interpolate : bool, optional
     True (the default) interpolates bilinearly between the four pixels
     around each sample, clamped to the image; False reads the nearest pixel.
 dtype : numpy dtype, optional
-    uint8, uint16, float32 or float64. None (the default) gives float32;
-    float64 gives the exact interpolated values; integer types round to
-    nearest (halves up) and saturate.
+    uint8, uint16, float32 or float64. None (the default) gives float64
+    for a float64 image and float32 for the others; float64 gives the
+    exact interpolated values; integer types round to nearest (halves up)
+    and saturate.
 
 Returns
 -------
@@ -213,9 +238,12 @@ values : array_like
 
 Raises
 ------
+TypeError
+    For values of None.
 ValueError
     When the region cannot be sampled, the values do not fit its samples,
-    or the image's array is read-only.
+    or the image's array is read-only, changed since it was wrapped, or
+    has a layout the image reads a copy of (see `Image`).
 
 Examples
 --------
@@ -335,8 +363,8 @@ const char* const kLineDoc = R"doc(A straight line between two pixels.
 
 Parameters
 ----------
-image : Image
-    The image the line is bound to.
+image : Image or numpy.ndarray
+    The image the line is bound to; an array is wrapped in a new `Image`.
 start, end : (int, int)
     The end points (x, y).
 points : iterable of (int, int) or RoiCoords
@@ -347,8 +375,8 @@ points : iterable of (int, int) or RoiCoords
 Raises
 ------
 TypeError
-    For an image that is not an `Image`, a point that is not a pair, or a
-    coordinate that is not an integer.
+    For an image that is neither an `Image` nor a numpy array, a point
+    that is not a pair, or a coordinate that is not an integer.
 ValueError
     For a point of another length.
 OverflowError
@@ -385,8 +413,8 @@ const char* const kArcDoc = R"doc(A circular arc through three points.
 
 Parameters
 ----------
-image : Image
-    The image the arc is bound to.
+image : Image or numpy.ndarray
+    The image the arc is bound to; an array is wrapped in a new `Image`.
 start, through, end : (int, int)
     The arc runs from `start` through `through` to `end`.
 points : iterable of (int, int) or RoiCoords
@@ -426,8 +454,8 @@ const char* const kCircleDoc = R"doc(A full circle from its centre and a point o
 
 Parameters
 ----------
-image : Image
-    The image the circle is bound to.
+image : Image or numpy.ndarray
+    The image the circle is bound to; an array is wrapped in a new `Image`.
 centre : (int, int)
     The centre.
 point : (int, int)
@@ -462,14 +490,6 @@ Traceback (most recent call last):
 ValueError: cannot sample this Circle: the centre and the point on the circle are the same pixel (20, 15)
 )doc";
 
-py::object CheckImage(const py::object& image) {
-  if (!py::isinstance<CVyrPyImage>(image)) {
-    throw py::type_error("image must be a vyrsampler.Image, got " + vyrpy::TypeName(image) +
-                         "; wrap an array with vyrsampler.Image(array)");
-  }
-  return image;
-}
-
 CVyrRoiCoords CoordsOf(const py::object& points) {
   if (py::isinstance<CVyrRoiCoords>(points)) {
     return points.cast<CVyrRoiCoords>();
@@ -490,27 +510,47 @@ std::string Repr(const CVyrRoiCoords& coords) {
          ", label=" + std::to_string(coords.GetLabel()) + ")";
 }
 
+py::object ImageOf(const py::object& image) { return vyrpy::ToImageObject(image, "image"); }
+
+py::tuple CheckState(const py::tuple& state, std::size_t size, const char* what) {
+  if (state.size() != size) {
+    throw py::value_error(std::string("a pickled ") + what + " holds " + std::to_string(size) + " values, got " +
+                          std::to_string(state.size()));
+  }
+  return state;
+}
+
 void BindImage(py::module_& m) {
   py::class_<CVyrPyImage>(m, "Image", kImageDoc)
       .def(py::init<const py::object&>(), py::arg("array"))
       .def_property_readonly(
-          "array", [](const CVyrPyImage& image) { return image.GetArray(); }, "The wrapped array itself.")
+          "array", [](const CVyrPyImage& image) { return image.GetArray(); }, "The array the image was made of.")
       .def_property_readonly("width", &CVyrPyImage::GetWidth, "Pixels along x: the array's second axis.")
       .def_property_readonly("height", &CVyrPyImage::GetHeight, "Pixels along y: the array's first axis.")
       .def_property_readonly("channels", &CVyrPyImage::GetChannels, "Samples per pixel, 1 to 4.")
       .def_property_readonly(
           "dtype", [](const CVyrPyImage& image) { return vyrpy::DtypeOf(image.GetPixelType()); }, "The array's dtype.")
+      .def_property_readonly("copied", &CVyrPyImage::IsCopied,
+                             "True when the image reads a copy of the array, taken when it was made, because it "
+                             "cannot describe the array's layout; it then refuses injection.")
       .def("__copy__", [](const CVyrPyImage& image) { return std::make_unique<CVyrPyImage>(image.GetArray()); })
       .def(
           "__deepcopy__",
-          [](const CVyrPyImage& image, const py::dict& memo) {
-            const py::object array = py::module_::import("copy").attr("deepcopy")(image.GetArray(), memo);
-            return std::make_unique<CVyrPyImage>(array);
+          [](CVyrPyImage& image, py::dict& memo) {
+            // The memo maps the array to its copy, as numpy's deep copy would.
+            const py::int_ key(reinterpret_cast<std::uintptr_t>(image.GetArray().ptr()));
+            if (!memo.contains(key)) {
+              memo[key] = image.CopyPixels();
+            }
+            return std::make_unique<CVyrPyImage>(memo[key]);
           },
           py::arg("memo"))
+      .def(py::pickle(
+          [](CVyrPyImage& image) { return py::make_tuple(image.CopyPixels()); },
+          [](const py::tuple& state) { return std::make_unique<CVyrPyImage>(CheckState(state, 1, "Image")[0]); }))
       .def("__repr__", [](const CVyrPyImage& image) {
         return "<vyrsampler.Image " + vyrpy::Str(image.GetArray().attr("shape")) + " " +
-               vyrpy::Str(vyrpy::DtypeOf(image.GetPixelType())) + ">";
+               vyrpy::Str(vyrpy::DtypeOf(image.GetPixelType())) + (image.IsCopied() ? ", read from a copy>" : ">");
       });
 }
 
@@ -540,7 +580,35 @@ void BindRoiCoords(py::module_& m) {
       .def("__copy__", [](const CVyrRoiCoords& coords) { return coords; })
       .def(
           "__deepcopy__", [](const CVyrRoiCoords& coords, const py::dict&) { return coords; }, py::arg("memo"))
+      .def(py::pickle(
+          [](const CVyrRoiCoords& coords) {
+            return py::make_tuple(vyrpy::FromPoints(coords), coords.GetThickness(), coords.GetLabel());
+          },
+          [](const py::tuple& state) {
+            CheckState(state, 3, "RoiCoords");
+            CVyrRoiCoords coords;
+            coords = vyrpy::ToPoints(state[0]);
+            coords.SetThickness(state[1].cast<double>());
+            coords.SetLabel(vyrpy::ToInt32(state[2], "label"));
+            return coords;
+          }))
       .def("__repr__", &Repr);
+}
+
+// Pickling of a shape: (image, RoiCoords, samples or None), see
+// CVyrPyRegion::GetState.
+template <class TRegion> auto RegionPickle(const char* name) {
+  return py::pickle([](TRegion& region) { return region.GetState(); },
+                    [name](const py::tuple& state) {
+                      CheckState(state, 3, name);
+                      if (!py::isinstance<CVyrRoiCoords>(state[1])) {
+                        throw py::type_error(std::string("a pickled ") + name + " holds a RoiCoords, got " +
+                                             vyrpy::TypeName(state[1]));
+                      }
+                      auto region = std::make_unique<TRegion>(ImageOf(state[0]), state[1].cast<CVyrRoiCoords>());
+                      region->SetState(state[2]);
+                      return region;
+                    });
 }
 
 void BindRegions(py::module_& m) {
@@ -562,42 +630,58 @@ void BindRegions(py::module_& m) {
   py::class_<CVyrPyLine, CVyrPyRegion>(m, "Line", kLineDoc)
       .def(py::init([](const py::object& image, const py::object& start, const py::object& end) {
              return std::make_unique<CVyrPyLine>(
-                 CheckImage(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(end, "end")}));
+                 ImageOf(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(end, "end")}));
            }),
            py::arg("image"), py::arg("start"), py::arg("end"))
       .def(py::init([](const py::object& image, const py::object& points) {
-             return std::make_unique<CVyrPyLine>(CheckImage(image), CoordsOf(points));
+             return std::make_unique<CVyrPyLine>(ImageOf(image), CoordsOf(points));
            }),
-           py::arg("image"), py::arg("points"));
+           py::arg("image"), py::arg("points"))
+      .def(RegionPickle<CVyrPyLine>("Line"));
 
   py::class_<CVyrPyArc, CVyrPyRegion>(m, "Arc", kArcDoc)
       .def(py::init(
                [](const py::object& image, const py::object& start, const py::object& through, const py::object& end) {
                  return std::make_unique<CVyrPyArc>(
-                     CheckImage(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(through, "through"),
-                                                  vyrpy::ToPoint(end, "end")}));
+                     ImageOf(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(through, "through"),
+                                               vyrpy::ToPoint(end, "end")}));
                }),
            py::arg("image"), py::arg("start"), py::arg("through"), py::arg("end"))
       .def(py::init([](const py::object& image, const py::object& points) {
-             return std::make_unique<CVyrPyArc>(CheckImage(image), CoordsOf(points));
+             return std::make_unique<CVyrPyArc>(ImageOf(image), CoordsOf(points));
            }),
-           py::arg("image"), py::arg("points"));
+           py::arg("image"), py::arg("points"))
+      .def(RegionPickle<CVyrPyArc>("Arc"));
 
   py::class_<CVyrPyCircle, CVyrPyArc>(m, "Circle", kCircleDoc)
       .def(py::init([](const py::object& image, const py::object& centre, const py::object& point) {
              return std::make_unique<CVyrPyCircle>(
-                 CheckImage(image), CoordsOf({vyrpy::ToPoint(centre, "centre"), vyrpy::ToPoint(point, "point")}));
+                 ImageOf(image), CoordsOf({vyrpy::ToPoint(centre, "centre"), vyrpy::ToPoint(point, "point")}));
            }),
            py::arg("image"), py::arg("centre"), py::arg("point"))
       .def(py::init([](const py::object& image, const py::object& points) {
-             return std::make_unique<CVyrPyCircle>(CheckImage(image), CoordsOf(points));
+             return std::make_unique<CVyrPyCircle>(ImageOf(image), CoordsOf(points));
            }),
-           py::arg("image"), py::arg("points"));
+           py::arg("image"), py::arg("points"))
+      .def(RegionPickle<CVyrPyCircle>("Circle"));
+}
+
+// Hooks for the tests and benchmarks, private to the package.
+void BindInternals(py::module_& m) {
+  m.def(
+      "_set_gil_threshold", [](std::size_t samples) { return CVyrPyGil::SetThreshold(samples); }, py::arg("samples"),
+      "Sets the number of samples from which calls release the GIL (0: always); returns the previous one.");
+  m.def(
+      "_pixel_lock_blocks", [] { return CVyrPyPixelLock::CountBlocks(); },
+      "The number of memory blocks whose pixel locks some Image holds.");
 }
 
 } // namespace
 
-PYBIND11_MODULE(vyrsampler, m) {
+// The extension of the package vyrsampler, which re-exports what it defines.
+// Its classes and functions name the package as their module: that is where
+// users, pickle and the documentation find them.
+PYBIND11_MODULE(_vyrsampler, m) {
   m.doc() = kModuleDoc;
   m.attr("__version__") = VYR_VERSION;
 #ifdef VYR_EARLIER_EDITION
@@ -605,7 +689,10 @@ PYBIND11_MODULE(vyrsampler, m) {
 #else
   m.attr("earlier_edition") = false;
 #endif
+  m.attr("__module__") = "vyrsampler"; // read by pybind11 for every class and function defined below
   BindImage(m);
   BindRoiCoords(m);
   BindRegions(m);
+  BindInternals(m);
+  py::delattr(m, "__module__");
 }

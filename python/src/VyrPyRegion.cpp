@@ -2,10 +2,12 @@
 
 #include <vyr/VyrCircleCalc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <shared_mutex>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -36,12 +38,59 @@ template <class T> py::capsule Owner(std::unique_ptr<T> object) {
   return owner;
 }
 
+// The samples as a new (N, 2) float64 array of x, y.
+py::array ToArray(const TVyrPhsPointList& samples) {
+  const auto count = static_cast<py::ssize_t>(samples.GetSize());
+  py::array_t<double> xy({count, py::ssize_t{2}});
+  double* out = xy.mutable_data();
+  {
+    CVyrPyGil gil;
+    gil.ReleaseFor(samples.GetSize());
+    for (const TVyrPhsPoint& s : samples) {
+      *out++ = s.x;
+      *out++ = s.y;
+    }
+  }
+  return xy;
+}
+
+// An (N, 2) array of x, y as a point list; an empty array gives an empty list.
+TVyrPhsPointList ToSamples(const py::handle& samples) {
+  const py::module_ numpy = py::module_::import("numpy");
+  const DoubleArray xy = DoubleArray::ensure(numpy.attr("asarray")(samples, py::arg("dtype") = "float64"));
+  if (!xy) {
+    throw py::error_already_set();
+  }
+  const bool empty = xy.size() == 0 && (xy.ndim() == 1 || (xy.ndim() == 2 && xy.shape(1) == 2));
+  if (!empty && (xy.ndim() != 2 || xy.shape(1) != 2)) {
+    throw py::value_error("samples must be an (N, 2) array of x, y, got shape " + FormatShape(xy));
+  }
+  const py::ssize_t count = empty ? 0 : xy.shape(0);
+  if (count > std::numeric_limits<unsigned int>::max()) {
+    throw py::value_error("samples must number fewer than 2**32");
+  }
+  TVyrPhsPointList list;
+  CVyrPyGil gil;
+  gil.ReleaseFor(static_cast<std::size_t>(count));
+  list.SetSize(static_cast<unsigned int>(count));
+  const double* in = xy.data();
+  for (TVyrPhsPoint& p : list) {
+    p.x = *in++;
+    p.y = *in++;
+  }
+  return list;
+}
+
+std::size_t CountOfCurve(const CVyrRoiCoords& coords) {
+  CVyrCircleCalc calc;
+  const bool accepted = coords.GetSize() == 2 ? calc.Set2CirclePts(coords) : calc.Set3ArcPts(coords);
+  return accepted ? calc.GetSampleCount() : 0;
+}
+
 } // namespace
 
 CVyrPyRegion::CVyrPyRegion(py::object image)
     : m_ImageObject(std::move(image)), m_pImage(m_ImageObject.cast<CVyrPyImage*>()) {}
-
-CVyrPyRegion::CVyrPyRegion(const CVyrPyRegion& other) : m_ImageObject(other.m_ImageObject), m_pImage(other.m_pImage) {}
 
 CVyrPyRegion::~CVyrPyRegion() = default;
 
@@ -52,7 +101,8 @@ void CVyrPyRegion::ThrowNoSamples(const CVyrRoiCoords& coords) const {
 py::array CVyrPyRegion::Samples() {
   auto xy = std::make_unique<std::vector<double>>();
   CVyrRoiCoords coords;
-  const bool sampled = Locked([&] {
+  const bool sampled = Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(CountSamples());
     const TVyrPhsPointList* samples = EnsureSamples();
     if (samples == nullptr) {
       Rx().GetLogicalCoords(&coords);
@@ -74,19 +124,24 @@ py::array CVyrPyRegion::Samples() {
 }
 
 py::array CVyrPyRegion::Extract(bool interpolate, const py::object& dtype) {
-  const EVyrPixelType type =
-      dtype.is_none() ? VYR_PIXEL_F32 : vyrpy::PixelTypeOf(py::dtype::from_args(dtype), "a profile");
+  // A float64 image keeps its precision: 16777217.0 is no float32.
+  const EVyrPixelType type = !dtype.is_none() ? vyrpy::PixelTypeOf(py::dtype::from_args(dtype), "a profile")
+                             : m_pImage->GetPixelType() == VYR_PIXEL_F64 ? VYR_PIXEL_F64
+                                                                         : VYR_PIXEL_F32;
+  m_pImage->CheckArray(false, "cannot extract from this ", GetName());
   auto profile = std::make_unique<CVyrImage>();
   static_cast<void>(profile->SetEmpty(type, m_pImage->GetChannels()));
   CVyrRoiCoords coords;
   enum { kDone, kNoSamples, kRefused } status = kDone;
-  Locked([&] {
+  Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(CountSamples());
     if (EnsureSamples() == nullptr) {
       Rx().GetLogicalCoords(&coords);
       status = kNoSamples;
       return;
     }
-    const std::shared_lock<std::shared_mutex> pixels(m_pImage->GetPixelLock());
+    std::shared_lock<CVyrPyPixelLock> reading(m_pImage->GetPixelLock(), std::defer_lock);
+    gil.Acquire(reading);
     if (!Rx().ExtractImg(profile.get(), interpolate)) {
       status = kRefused;
     }
@@ -116,12 +171,14 @@ py::array CVyrPyRegion::Extract(bool interpolate, const py::object& dtype) {
 }
 
 void CVyrPyRegion::Inject(const py::object& values) {
-  if (!m_pImage->IsWriteable()) {
-    throw py::value_error(std::string("cannot inject into this ") + GetName() + ": the image's array is read-only");
+  if (values.is_none()) {
+    throw py::type_error(std::string("cannot inject into this ") + GetName() + ": values must be numbers, got None");
   }
+  m_pImage->CheckArray(true, "cannot inject into this ", GetName());
   unsigned int count = 0;
   CVyrRoiCoords coords;
-  const bool sampled = Locked([&] {
+  const bool sampled = Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(CountSamples());
     const TVyrPhsPointList* samples = EnsureSamples();
     if (samples == nullptr) {
       Rx().GetLogicalCoords(&coords);
@@ -166,8 +223,12 @@ void CVyrPyRegion::Inject(const py::object& values) {
                  VYR_PIXEL_F64, channels) != CVyrImage::ERR_NONE) {
     throw py::value_error("the values cannot be read");
   }
-  const bool written = Locked([&] {
-    const std::unique_lock<std::shared_mutex> pixels(m_pImage->GetPixelLock());
+  // Converting the values ran Python code, which may have changed the array.
+  m_pImage->CheckArray(true, "cannot inject into this ", GetName());
+  const bool written = Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(count);
+    std::unique_lock<CVyrPyPixelLock> writing(m_pImage->GetPixelLock(), std::defer_lock);
+    gil.Acquire(writing);
     return Rx().InjectImg(&row);
   });
   if (!written) {
@@ -179,69 +240,73 @@ void CVyrPyRegion::Inject(const py::object& values) {
 
 py::tuple CVyrPyRegion::BoundingRect() {
   RECT rect{0, 0, 0, 0};
-  Locked([&] { Rx().GetBoundingRect(&rect); });
+  Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(CountBoundingSamples());
+    Rx().GetBoundingRect(&rect);
+  });
   return py::make_tuple(rect.left, rect.top, rect.right, rect.bottom);
 }
 
 CVyrRoiCoords CVyrPyRegion::GetLogicalCoords() {
   CVyrRoiCoords coords;
-  Locked([&] { Rx().GetLogicalCoords(&coords); });
+  Locked([&](CVyrPyGil&) { Rx().GetLogicalCoords(&coords); });
   return coords;
 }
 
 void CVyrPyRegion::SetLogicalCoords(const py::object& coords) {
   if (py::isinstance<CVyrRoiCoords>(coords)) {
     const CVyrRoiCoords copy = coords.cast<CVyrRoiCoords>();
-    Locked([&] { Rx().SetLogicalCoords(copy); });
+    Locked([&](CVyrPyGil&) { Rx().SetLogicalCoords(copy); });
   } else {
     const TVyrLogPointList points = vyrpy::ToPoints(coords);
-    Locked([&] { Rx().SetLogicalCoords(points); });
+    Locked([&](CVyrPyGil&) { Rx().SetLogicalCoords(points); });
   }
 }
 
 void CVyrPyRegion::Reset() {
-  Locked([&] { Rx().Reset(); });
+  Locked([&](CVyrPyGil&) { Rx().Reset(); });
 }
 
 void CVyrPyRegion::SetSamples(const py::object& samples) {
-  const py::module_ numpy = py::module_::import("numpy");
-  const DoubleArray xy = DoubleArray::ensure(numpy.attr("asarray")(samples, py::arg("dtype") = "float64"));
-  if (!xy) {
-    throw py::error_already_set();
-  }
-  const bool empty = xy.size() == 0 && (xy.ndim() == 1 || (xy.ndim() == 2 && xy.shape(1) == 2));
-  if (!empty && (xy.ndim() != 2 || xy.shape(1) != 2)) {
-    throw py::value_error("samples must be an (N, 2) array of x, y, got shape " + FormatShape(xy));
-  }
-  const py::ssize_t count = empty ? 0 : xy.shape(0);
-  if (count > std::numeric_limits<unsigned int>::max()) {
-    throw py::value_error("samples must number fewer than 2**32");
-  }
-  TVyrPhsPointList list;
-  {
-    py::gil_scoped_release release;
-    list.SetSize(static_cast<unsigned int>(count));
-    const double* in = xy.data();
-    for (TVyrPhsPoint& p : list) {
-      p.x = *in++;
-      p.y = *in++;
-    }
-  }
-  Locked([&] { Rx().SetPhysicalCoords(list); });
+  TVyrPhsPointList list = ToSamples(samples);
+  Locked([&](CVyrPyGil&) { InstallSamples(std::move(list)); });
 }
 
+CVyrPyRegion::SSnapshot CVyrPyRegion::Snapshot() {
+  return Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(GetStoredSamples().GetSize());
+    SSnapshot snapshot;
+    Rx().GetLogicalCoords(&snapshot.m_Coords);
+    snapshot.m_Samples = GetStoredSamples();
+    return snapshot;
+  });
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyRegion::Rebuild(py::object image, SSnapshot&& snapshot) const {
+  std::unique_ptr<CVyrPyRegion> region = Create(std::move(image), snapshot.m_Coords);
+  region->InstallSamples(std::move(snapshot.m_Samples));
+  return region;
+}
+
+std::unique_ptr<CVyrPyRegion> CVyrPyRegion::Copy() { return Rebuild(m_ImageObject, Snapshot()); }
+
 std::unique_ptr<CVyrPyRegion> CVyrPyRegion::DeepCopy(const py::dict& memo) {
-  const py::object image = py::module_::import("copy").attr("deepcopy")(m_ImageObject, memo);
-  CVyrRoiCoords coords;
-  TVyrPhsPointList samples;
-  {
-    const std::lock_guard<std::mutex> lock(m_Lock);
-    Rx().GetLogicalCoords(&coords);
-    samples = GetStoredSamples();
+  SSnapshot snapshot = Snapshot();
+  py::object image = py::module_::import("copy").attr("deepcopy")(m_ImageObject, memo);
+  return Rebuild(std::move(image), std::move(snapshot));
+}
+
+py::tuple CVyrPyRegion::GetState() {
+  const SSnapshot snapshot = Snapshot();
+  const py::object samples = snapshot.m_Samples.GetSize() == 0 ? py::object(py::none()) : ToArray(snapshot.m_Samples);
+  return py::make_tuple(m_ImageObject, snapshot.m_Coords, samples);
+}
+
+void CVyrPyRegion::SetState(const py::handle& samples) {
+  if (!samples.is_none()) {
+    TVyrPhsPointList list = ToSamples(samples);
+    InstallSamples(std::move(list));
   }
-  std::unique_ptr<CVyrPyRegion> copy = Create(image, coords);
-  copy->Rx().SetPhysicalCoords(samples);
-  return copy;
 }
 
 std::string CVyrPyRegion::Repr() {
@@ -254,15 +319,21 @@ std::string CVyrPyRegion::Repr() {
   return text + " " + vyrpy::Str(vyrpy::DtypeOf(m_pImage->GetPixelType())) + " image>";
 }
 
-// Copies take the source's lock with the GIL held: they only copy C++ state
-// and take references, and never wait for the GIL.
-std::unique_ptr<CVyrPyRegion> CVyrPyLine::Copy() {
-  const std::lock_guard<std::mutex> lock(m_Lock);
-  return std::unique_ptr<CVyrPyRegion>(new CVyrPyLine(*this));
-}
-
 std::unique_ptr<CVyrPyRegion> CVyrPyLine::Create(py::object image, const CVyrRoiCoords& coords) const {
   return std::make_unique<CVyrPyLine>(std::move(image), coords);
+}
+
+std::size_t CVyrPyLine::CountFromPoints(const CVyrRoiCoords& coords) const {
+  if (coords.GetSize() < 2) {
+    return 0;
+  }
+  const std::int64_t dx = std::llabs(std::int64_t{coords[1].x} - coords[0].x);
+  const std::int64_t dy = std::llabs(std::int64_t{coords[1].y} - coords[0].y);
+  if (dx == 0 || dy == 0) {
+    return static_cast<std::size_t>(std::max(dx, dy) + 1);
+  }
+  // ceil(hypot(|dx| + 1, |dy| + 1)), near enough for a decision.
+  return static_cast<std::size_t>(std::hypot(static_cast<double>(dx + 1), static_cast<double>(dy + 1))) + 1;
 }
 
 std::string CVyrPyLine::WhyNoSamples(const CVyrRoiCoords& coords) const {
@@ -282,13 +353,13 @@ std::string CVyrPyLine::WhyNoSamples(const CVyrRoiCoords& coords) const {
          " must lie within 0 <= x <= " + std::to_string(maxX) + " and 0 <= y <= " + std::to_string(maxY);
 }
 
-std::unique_ptr<CVyrPyRegion> CVyrPyArc::Copy() {
-  const std::lock_guard<std::mutex> lock(m_Lock);
-  return std::unique_ptr<CVyrPyRegion>(new CVyrPyArc(*this));
-}
-
 std::unique_ptr<CVyrPyRegion> CVyrPyArc::Create(py::object image, const CVyrRoiCoords& coords) const {
   return std::make_unique<CVyrPyArc>(std::move(image), coords);
+}
+
+std::size_t CVyrPyArc::CountFromPoints(const CVyrRoiCoords& coords) const {
+  const unsigned int count = coords.GetSize();
+  return count == 2 || count == 3 ? CountOfCurve(coords) : 0;
 }
 
 std::string CVyrPyArc::WhyNoSamples(const CVyrRoiCoords& coords) const {
@@ -312,11 +383,6 @@ std::string CVyrPyArc::WhyNoSamples(const CVyrRoiCoords& coords) const {
            std::to_string(CVyrCircleCalc::kMaxSamples) + " samples";
   default: return std::string("the ") + shape + " through " + points + " cannot be sampled";
   }
-}
-
-std::unique_ptr<CVyrPyRegion> CVyrPyCircle::Copy() {
-  const std::lock_guard<std::mutex> lock(m_Lock);
-  return std::unique_ptr<CVyrPyRegion>(new CVyrPyCircle(*this));
 }
 
 std::unique_ptr<CVyrPyRegion> CVyrPyCircle::Create(py::object image, const CVyrRoiCoords& coords) const {

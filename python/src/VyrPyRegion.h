@@ -5,29 +5,32 @@
 //   CVyrPyLine line(imageObject, CVyrRoiCoords{{0, 0}, {9, 0}});
 //   py::array profile = line.Extract(true, py::none());   // (10,) float32
 //
-// Threads: every operation on the region holds the region's lock, and the
-// long ones (computing samples, extraction, injection) release the GIL
-// first, so threads profile several images, or several regions of one image,
-// at once. The GIL is never requested while the region's lock is held.
+// Threads: every operation on the region holds the region's lock; reading
+// pixels holds the image's pixel lock shared, writing them exclusively (see
+// CVyrPyPixelLock: one lock per memory, whatever the wrapper). Work of
+// CVyrPyGil::GetThreshold() samples or more runs without the GIL, smaller
+// work keeps it, and no call waits for a lock with the GIL held.
 #pragma once
 
 #include "VyrPyConvert.h"
+#include "VyrPyGil.h"
 #include "VyrPyImage.h"
 
 #include <vyr/VyrRoiCoords.h>
 #include <vyr/VyrRxArc.h>
 #include <vyr/VyrRxLine.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
-/// A region class of the library with its samples in reach: the bindings
-/// count and copy them without copying the list first.
+/// A region class of the library with its samples and points in reach: the
+/// bindings count, copy and move them without copying the list first.
 template <class TRx> class TVyrPyRx final : public TRx {
 public:
   using TRx::TRx;
-  TVyrPyRx(const TVyrPyRx&) = default;
 
   /// The samples, computed first when there are none, as extraction does;
   /// null when the path cannot be sampled.
@@ -39,10 +42,14 @@ public:
   }
   /// The samples as they are, computed, installed or none.
   const TVyrPhsPointList& GetStoredSamples() const noexcept { return this->m_PhsCoords; }
+  /// Installs `samples`, as SetPhysicalCoords does, without copying them.
+  void InstallSamples(TVyrPhsPointList&& samples) noexcept { this->m_PhsCoords = std::move(samples); }
+  const CVyrRoiCoords& GetCoords() const noexcept { return this->m_LogCoords; }
 };
 
 class CVyrPyRegion {
 public:
+  CVyrPyRegion(const CVyrPyRegion&) = delete;
   CVyrPyRegion& operator=(const CVyrPyRegion&) = delete;
   virtual ~CVyrPyRegion();
 
@@ -50,7 +57,8 @@ public:
   /// path cannot be sampled.
   py::array Samples();
   /// The image's values at the samples: (N,) for a 2-D image, (N, channels)
-  /// for a 3-D one, of `dtype` (float32 when None).
+  /// for a 3-D one, of `dtype` (None: float64 for a float64 image, float32
+  /// for the others).
   py::array Extract(bool interpolate, const py::object& dtype);
   /// Writes `values`, broadcast to the profile's shape, along the path.
   void Inject(const py::object& values);
@@ -64,39 +72,58 @@ public:
   void SetSamples(const py::object& samples);
   /// A region of the same shape on the same image, with copies of the
   /// coordinates and samples.
-  virtual std::unique_ptr<CVyrPyRegion> Copy() = 0;
+  std::unique_ptr<CVyrPyRegion> Copy();
   /// A region of the same shape on copy.deepcopy(image, memo).
   std::unique_ptr<CVyrPyRegion> DeepCopy(const py::dict& memo);
+  /// What a pickle keeps: (image, RoiCoords, (N, 2) float64 samples or None
+  /// when none are stored).
+  py::tuple GetState();
+  /// Installs the samples of a state made by GetState on a new region.
+  void SetState(const py::handle& samples);
   const py::object& GetImageObject() const noexcept { return m_ImageObject; }
   std::string Repr();
 
 protected:
   explicit CVyrPyRegion(py::object image);
-  /// Bound to the other's image, with a lock of its own.
-  CVyrPyRegion(const CVyrPyRegion& other);
 
   virtual const char* GetName() const noexcept = 0;
   virtual CVyrRxUnidim& Rx() noexcept = 0;
   virtual const TVyrPhsPointList* EnsureSamples() = 0;
   virtual const TVyrPhsPointList& GetStoredSamples() const noexcept = 0;
+  virtual void InstallSamples(TVyrPhsPointList&& samples) noexcept = 0;
+  /// How many samples the next extraction uses: the stored ones, or the
+  /// number the shape computes from its points (0 when it cannot).
+  virtual std::size_t CountSamples() const = 0;
+  /// How many samples the bounding rectangle walks.
+  virtual std::size_t CountBoundingSamples() const = 0;
   /// Why a region of these coordinates has no samples, for the ValueError.
   virtual std::string WhyNoSamples(const CVyrRoiCoords& coords) const = 0;
   /// A region of the same shape on `image`, with `coords`.
   virtual std::unique_ptr<CVyrPyRegion> Create(py::object image, const CVyrRoiCoords& coords) const = 0;
 
-  /// Runs `work` (C++ only, no Python object touched) without the GIL and
-  /// with the region's lock; the lock is released before the GIL is taken
-  /// back.
+  /// Runs `work(gil)` (C++ only, no Python object touched) with the region's
+  /// lock; `gil` is the call's CVyrPyGil, which `work` may release and use
+  /// to take pixel locks. The locks are let go before the GIL comes back.
   template <class F> auto Locked(F&& work) {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return work();
+    CVyrPyGil gil;
+    std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+    gil.Acquire(lock);
+    return work(gil);
   }
   [[noreturn]] void ThrowNoSamples(const CVyrRoiCoords& coords) const;
 
   py::object m_ImageObject;
   CVyrPyImage* m_pImage;
   std::mutex m_Lock;
+
+private:
+  struct SSnapshot {
+    CVyrRoiCoords m_Coords;
+    TVyrPhsPointList m_Samples;
+  };
+  /// The coordinates and stored samples, under the region's lock.
+  SSnapshot Snapshot();
+  std::unique_ptr<CVyrPyRegion> Rebuild(py::object image, SSnapshot&& snapshot) const;
 };
 
 /// The shared body of the shapes.
@@ -104,11 +131,17 @@ template <class TRx> class TVyrPyRegion : public CVyrPyRegion {
 protected:
   TVyrPyRegion(py::object image, const CVyrRoiCoords& coords)
       : CVyrPyRegion(std::move(image)), m_Rx(m_pImage->GetImage(), coords) {}
-  TVyrPyRegion(const TVyrPyRegion& other) : CVyrPyRegion(other), m_Rx(other.m_Rx) {}
 
   CVyrRxUnidim& Rx() noexcept override { return m_Rx; }
   const TVyrPhsPointList* EnsureSamples() override { return m_Rx.EnsureSamples(); }
   const TVyrPhsPointList& GetStoredSamples() const noexcept override { return m_Rx.GetStoredSamples(); }
+  void InstallSamples(TVyrPhsPointList&& samples) noexcept override { m_Rx.InstallSamples(std::move(samples)); }
+  std::size_t CountSamples() const override {
+    const std::size_t stored = m_Rx.GetStoredSamples().GetSize();
+    return stored != 0 ? stored : CountFromPoints(m_Rx.GetCoords());
+  }
+  /// The number of samples the shape computes from `coords`.
+  virtual std::size_t CountFromPoints(const CVyrRoiCoords& coords) const = 0;
 
   TVyrPyRx<TRx> m_Rx;
 };
@@ -116,11 +149,12 @@ protected:
 class CVyrPyLine final : public TVyrPyRegion<CVyrRxLine> {
 public:
   CVyrPyLine(py::object image, const CVyrRoiCoords& coords) : TVyrPyRegion(std::move(image), coords) {}
-  std::unique_ptr<CVyrPyRegion> Copy() override;
 
 protected:
-  CVyrPyLine(const CVyrPyLine& other) = default;
   const char* GetName() const noexcept override { return "Line"; }
+  std::size_t CountFromPoints(const CVyrRoiCoords& coords) const override;
+  /// A line's rectangle is that of its end points.
+  std::size_t CountBoundingSamples() const override { return 0; }
   std::string WhyNoSamples(const CVyrRoiCoords& coords) const override;
   std::unique_ptr<CVyrPyRegion> Create(py::object image, const CVyrRoiCoords& coords) const override;
 };
@@ -130,11 +164,12 @@ protected:
 class CVyrPyArc : public TVyrPyRegion<CVyrRxArc> {
 public:
   CVyrPyArc(py::object image, const CVyrRoiCoords& coords) : TVyrPyRegion(std::move(image), coords) {}
-  std::unique_ptr<CVyrPyRegion> Copy() override;
 
 protected:
-  CVyrPyArc(const CVyrPyArc& other) = default;
   const char* GetName() const noexcept override { return "Arc"; }
+  std::size_t CountFromPoints(const CVyrRoiCoords& coords) const override;
+  /// An arc's rectangle is that of its samples, computed first when needed.
+  std::size_t CountBoundingSamples() const override { return CountSamples(); }
   std::string WhyNoSamples(const CVyrRoiCoords& coords) const override;
   std::unique_ptr<CVyrPyRegion> Create(py::object image, const CVyrRoiCoords& coords) const override;
 };
@@ -143,10 +178,8 @@ protected:
 class CVyrPyCircle final : public CVyrPyArc {
 public:
   CVyrPyCircle(py::object image, const CVyrRoiCoords& coords) : CVyrPyArc(std::move(image), coords) {}
-  std::unique_ptr<CVyrPyRegion> Copy() override;
 
 protected:
-  CVyrPyCircle(const CVyrPyCircle& other) = default;
   const char* GetName() const noexcept override { return "Circle"; }
   std::unique_ptr<CVyrPyRegion> Create(py::object image, const CVyrRoiCoords& coords) const override;
 };

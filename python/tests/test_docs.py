@@ -42,7 +42,7 @@ def test_every_public_class_and_method_is_documented():
 
 def stub_classes():
     """The public members of each class in the stubs, inherited ones included."""
-    tree = ast.parse((PYTHON_DIR / "vyrsampler.pyi").read_text())
+    tree = ast.parse((PYTHON_DIR / "vyrsampler" / "__init__.pyi").read_text())
     own, bases = {}, {}
     for node in tree.body:
         if isinstance(node, ast.ClassDef):

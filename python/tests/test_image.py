@@ -1,5 +1,6 @@
-"""Image: zero-copy wrapping of numpy arrays, lifetimes, refused arrays."""
+"""Image: wrapping numpy arrays and views, copies of other layouts, lifetimes, arrays changed under it."""
 import gc
+import warnings
 import weakref
 
 import numpy as np
@@ -34,9 +35,6 @@ def unaligned_float64():
     return raw.view(np.float64).reshape(2, 3)
 
 
-base = np.zeros((4, 6), dtype=np.uint8)
-
-
 @pytest.mark.parametrize(
     "array, error, message",
     [
@@ -47,12 +45,6 @@ base = np.zeros((4, 6), dtype=np.uint8)
         (np.zeros((2, 2), dtype=bool), TypeError, "unsupported dtype"),
         (np.zeros((2, 2), dtype=">u2"), TypeError, "byte order"),
         (np.zeros((2, 2), dtype=[("r", "u1"), ("g", "u1")]), TypeError, "unsupported dtype"),
-        # Views the image cannot wrap without copying.
-        (base[:, ::2], TypeError, "not C-contiguous"),
-        (base.T, TypeError, "not C-contiguous"),
-        (base[::-1], TypeError, "not C-contiguous"),
-        (base[1:3, 1:4], TypeError, "not C-contiguous"),
-        (unaligned_float64(), TypeError, "not aligned"),
         # Shapes.
         (np.zeros(5, dtype=np.uint8), ValueError, "got 1-D"),
         (np.zeros((2, 2, 2, 2), dtype=np.uint8), ValueError, "got 4-D"),
@@ -65,6 +57,65 @@ base = np.zeros((4, 6), dtype=np.uint8)
 def test_refused_arrays(array, error, message):
     with pytest.raises(error, match=message):
         vs.Image(array)
+
+
+def coordinates(shape, dtype=np.uint16):
+    """Pixel values 1000 * y + 10 * x + channel: a profile shows which were read."""
+    return np.fromfunction(lambda y, x, *c: 1000 * y + 10 * x + (c[0] if c else 0), shape).astype(dtype)
+
+
+gray = coordinates((40, 50))
+rgb = coordinates((40, 50, 3))
+# Views as users hold them: wrapped where CVyrImage can describe them (rows
+# of adjacent pixels of adjacent channels, a positive row stride), copied
+# where it cannot.
+LAYOUTS = [
+    ("contiguous", gray, False),
+    ("rows and columns cut out", gray[10:30, 5:45], False),
+    ("every other row", gray[::2], False),
+    ("rgb cut out", rgb[5:35, 10:40], False),
+    ("one channel kept as an axis", rgb[..., 1:2], True),
+    ("one column", gray[:, 7:8], False),
+    ("one row, any row stride", np.lib.stride_tricks.as_strided(gray, (1, 50), (0, 2)), False),
+    ("channel plane", rgb[..., 0], True),
+    ("every other column", gray[:, ::2], True),
+    ("transposed", gray.T, True),
+    ("rows reversed", gray[::-1], True),
+    ("channels reversed", rgb[..., ::-1], True),
+    ("broadcast rows", np.broadcast_to(gray[:1], (4, 50)), True),
+    ("unaligned", unaligned_float64(), True),
+]
+
+
+@pytest.mark.parametrize("name, array, copied", LAYOUTS, ids=[row[0] for row in LAYOUTS])
+def test_layouts_are_wrapped_where_they_can_be_and_copied_for_reading_elsewhere(name, array, copied):
+    image = vs.Image(array)
+    assert image.copied is copied and image.array is array
+    assert (image.height, image.width) == array.shape[:2]
+    # Every pixel of the last row, nearest: the values of the view itself.
+    row = array.shape[0] - 1
+    line = vs.Line(image, (0, row), (array.shape[1] - 1, row))
+    want = np.asarray(array[row], dtype=np.float64)
+    assert np.array_equal(line.extract(interpolate=False, dtype=np.float64), want)
+
+
+def test_wrapped_views_write_the_callers_array_and_copies_refuse_to():
+    pixels = np.zeros((20, 30, 3), dtype=np.uint8)
+    view = pixels[5:15, 10:25]
+    vs.Line(view, (0, 2), (14, 2)).inject([1, 2, 3])
+    assert pixels[7, 10:25].tolist() == [[1, 2, 3]] * 15
+    assert np.count_nonzero(pixels) == 15 * 3  # nothing outside the view's row
+
+    plane = pixels[..., 0]
+    line = vs.Line(plane, (0, 7), (29, 7))
+    assert line.image.copied
+    before = pixels.copy()
+    with pytest.raises(ValueError, match=r"reads a copy of its array, whose layout \(strides \(90, 3\)"):
+        line.inject(9)
+    assert np.array_equal(pixels, before)
+    # The copy was taken when the image was made.
+    pixels[7, :, 0] = 50
+    assert line.extract(dtype=np.float64)[10] == 1.0
 
 
 def test_the_array_lives_as_long_as_image_or_region():
@@ -108,3 +159,59 @@ def test_read_only_arrays_are_profiled_but_not_injected():
     assert line.extract().tolist() == [8.0, 9.0, 10.0, 11.0]
     with pytest.raises(ValueError, match="read-only"):
         line.inject(0)
+
+
+def test_the_writeable_flag_is_read_on_every_injection():
+    pixels = np.zeros((3, 4), dtype=np.uint8)
+    line = vs.Line(vs.Image(pixels), (0, 1), (3, 1))
+    pixels.flags.writeable = False
+    with pytest.raises(ValueError, match="read-only"):
+        line.inject(5)
+    assert not pixels.any()
+    pixels.flags.writeable = True
+    line.inject(5)
+    assert pixels[1].tolist() == [5] * 4
+
+
+def test_a_wrapped_array_or_its_owner_cannot_be_resized_even_without_refcheck():
+    owner = np.arange(48, dtype=np.uint8).reshape(6, 8).copy()  # owns its memory
+    for wrapped in (owner, owner[2:4]):
+        line = vs.Line(vs.Image(wrapped), (0, 1), (7, 1))
+        with pytest.raises(ValueError):
+            owner.resize((600, 800), refcheck=False)
+        assert line.extract(dtype=np.float64).tolist() == wrapped[1].tolist()
+        del line
+
+
+def replace_data(array):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        array.data = np.full(array.shape, 9, dtype=array.dtype).data
+
+
+def set_shape(array):
+    array.shape = (array.size,)
+
+
+def set_dtype(array):
+    array.dtype = np.int8
+
+
+@pytest.mark.parametrize(
+    "change",
+    [
+        replace_data,
+        set_shape,
+        set_dtype,
+        lambda array: replace_data(array.base),  # the owner of a wrapped view
+    ],
+    ids=["data", "shape", "dtype", "data of the owner"],
+)
+def test_an_array_changed_under_its_image_is_refused(change):
+    owner = np.zeros((6, 8), dtype=np.uint8)
+    pixels = owner[1:5] if change.__name__ == "<lambda>" else owner
+    line = vs.Line(vs.Image(pixels), (0, 1), (7, 1))
+    change(pixels)
+    for operation in (line.extract, lambda: line.inject(3)):
+        with pytest.raises(ValueError, match="changed since it was wrapped"):
+            operation()

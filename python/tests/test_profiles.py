@@ -27,8 +27,9 @@ def test_bilinear_equals_scipy_order_1(rng, dtype, shape):
         exact = region.extract(dtype=np.float64)
         assert exact.shape == reference.shape
         assert np.all(np.abs(exact - reference)[inside] <= tolerance), region
-        profile = region.extract()
-        assert profile.dtype == np.float32
+        # By default a float64 image gives float64, the others float32.
+        assert region.extract().dtype == (np.float64 if dtype is np.float64 else np.float32)
+        profile = region.extract(dtype=np.float32)
         ulp = np.spacing(np.abs(reference).astype(np.float32))
         assert np.all((np.abs(profile - reference) <= ulp)[inside]), region
         # A sample whose nearest pixel is outside reads 0 in every channel.
@@ -92,6 +93,10 @@ def test_boundary_conventions(x, y, nearest, bilinear):
 def test_profile_dtypes_and_shapes():
     gray = vs.Line(vs.Image(coordinate_image(10, 7, np.uint16)), (0, 1), (9, 1))
     assert gray.extract().dtype == np.float32 and gray.extract().shape == (10,)
+    # A float64 image keeps its precision by default; float32 stays on request.
+    wide = vs.Line(np.full((2, 3), 16777217.0), (0, 1), (2, 1))
+    assert wide.extract().tolist() == [16777217.0] * 3
+    assert wide.extract(dtype=np.float32).tolist() == [16777216.0] * 3
     assert gray.extract(dtype=np.uint8).tolist() == [255] * 10  # 1000 + x saturates
     assert gray.extract(dtype="uint16").tolist() == [1000 + x for x in range(10)]
     one_channel = vs.Line(vs.Image(np.zeros((7, 10, 1), dtype=np.uint8)), (0, 1), (9, 1))
@@ -139,6 +144,8 @@ def test_injection_of_channels_and_refused_values():
             line.inject(wrong)
     with pytest.raises(ValueError):
         line.inject("bright")
+    with pytest.raises(TypeError, match="values must be numbers, got None"):
+        line.inject(None)  # numpy would read it as NaN, which writes 0
     assert pixels[2].tolist() == np.arange(12).reshape(4, 3).tolist()  # refused: nothing written
 
 

@@ -124,10 +124,26 @@ def test_coordinates_span_the_32_bit_range():
     assert line.bounding_rect() == (-(2**31), -3, 2**31 - 1, 7)
 
 
+def test_every_shape_takes_an_array_for_its_image():
+    pixels = coordinate_image(40, 30)
+    regions = [
+        vs.Line(pixels, (0, 0), (39, 29)),
+        vs.Line(pixels, [(3, 25), (36, 2)]),
+        vs.Circle(pixels, (20, 15), (31, 15)),
+        vs.Circle(pixels, [(5, 5), (12, 5)]),
+        vs.Arc(pixels, (2, 28), (20, 1), (38, 28)),
+        vs.Arc(pixels, vs.RoiCoords([(7, 10), (10, 7), (13, 10)], label=3)),
+    ]
+    for region in regions:
+        assert type(region.image) is vs.Image and region.image.array is pixels
+        by_image = type(region)(vs.Image(pixels), region.logical_coords)
+        assert np.array_equal(region.extract(), by_image.extract())
+
+
 def test_other_arguments_are_refused():
     pixels = np.zeros((4, 4), dtype=np.uint8)
-    with pytest.raises(TypeError, match="vyrsampler.Image"):
-        vs.Line(pixels, (0, 0), (3, 0))
+    with pytest.raises(TypeError, match="image must be a vyrsampler.Image or a numpy array, got list"):
+        vs.Line(pixels.tolist(), (0, 0), (3, 0))
     with pytest.raises(TypeError, match="unsupported dtype int32"):
         vs.Line(vs.Image(pixels), (0, 0), (3, 0)).extract(dtype=np.int32)
     with pytest.raises(OverflowError):
