@@ -132,6 +132,14 @@ struct SView {
   int width;
   int height;
   int channels;
+  /// Bytes from one pixel to the next in a row: channels * sample size for
+  /// packed pixels, which the block kernels need; more for a strided view,
+  /// which only the checked paths read and write.
+  std::ptrdiff_t pixel;
+
+  template <class S> bool Packed() const noexcept {
+    return pixel == static_cast<std::ptrdiff_t>(channels) * static_cast<std::ptrdiff_t>(sizeof(S));
+  }
 };
 
 // The checked path: any point, one at a time, with every bound tested.
@@ -139,7 +147,7 @@ template <class S, class D>
 void ReadChecked(const SView& src, const TVyrPoint<double, 6>* p, unsigned int count, std::uint8_t* out,
                  bool bilinear) noexcept {
   const int ch = src.channels;
-  const auto pixelBytes = static_cast<std::size_t>(ch) * sizeof(S);
+  const auto pixelBytes = static_cast<std::size_t>(src.pixel);
   for (unsigned int i = 0; i < count; ++i, out += static_cast<std::size_t>(ch) * sizeof(D)) {
     const double x = p[i].x;
     const double y = p[i].y;
@@ -1124,6 +1132,10 @@ void ReadBlocks(const SView& src, const PhsPointList& points, std::uint8_t* out)
 
 template <class S, class D>
 void ReadPoints(const SView& src, const PhsPointList& points, std::uint8_t* out, bool bilinear) noexcept {
+  if (!src.Packed<S>()) {
+    ReadChecked<S, D>(src, points.GetStorage(), points.GetSize(), out, bilinear);
+    return;
+  }
   switch (src.channels) {
   case 1: bilinear ? ReadBlocks<S, D, 1, true>(src, points, out) : ReadBlocks<S, D, 1, false>(src, points, out); break;
   case 3: bilinear ? ReadBlocks<S, D, 3, true>(src, points, out) : ReadBlocks<S, D, 3, false>(src, points, out); break;
@@ -1147,18 +1159,18 @@ void ReadPointsTo(EVyrPixelType dstType, const SView& src, const PhsPointList& p
 // Value i of the source is its pixel i in row-major order.
 template <class S, class D>
 void WriteChecked(const SView& src, const TVyrPoint<double, 6>* p, unsigned int first, unsigned int n,
-                  std::uint8_t* data, std::ptrdiff_t stride, int width, int height) noexcept {
+                  const SView& dst) noexcept {
   const int ch = src.channels;
   const auto srcWidth = static_cast<unsigned int>(src.width);
+  auto* data = const_cast<std::uint8_t*>(dst.data);
   for (unsigned int i = first; i < first + n; ++i) {
-    const SNearest near = Locate(p[i].x, p[i].y, width, height);
+    const SNearest near = Locate(p[i].x, p[i].y, dst.width, dst.height);
     if (!near.inside) {
       continue;
     }
     const std::uint8_t* in = src.data + static_cast<std::ptrdiff_t>(i / srcWidth) * src.stride +
-                             static_cast<std::ptrdiff_t>(i % srcWidth) * ch * static_cast<std::ptrdiff_t>(sizeof(S));
-    std::uint8_t* px =
-        data + near.y * stride + static_cast<std::ptrdiff_t>(near.x) * ch * static_cast<std::ptrdiff_t>(sizeof(D));
+                             static_cast<std::ptrdiff_t>(i % srcWidth) * src.pixel;
+    std::uint8_t* px = data + near.y * dst.stride + static_cast<std::ptrdiff_t>(near.x) * dst.pixel;
     for (int c = 0; c < ch; ++c) {
       Store<D>(px + static_cast<std::size_t>(c) * sizeof(D), ToDouble<S>(in + static_cast<std::size_t>(c) * sizeof(S)));
     }
@@ -1169,13 +1181,15 @@ void WriteChecked(const SView& src, const TVyrPoint<double, 6>* p, unsigned int 
 // (every nearest pixel inside, offsets computed, lines prefetched) and
 // written in the points' order, so that the later of two points on a pixel
 // still wins.
-template <class S, class D>
-void WritePoints(const SView& src, const PhsPointList& points, std::uint8_t* data, std::ptrdiff_t stride, int width,
-                 int height) noexcept {
+template <class S, class D> void WritePoints(const SView& src, const PhsPointList& points, const SView& dst) noexcept {
   const int ch = src.channels;
   const unsigned int count = points.GetSize();
   const TVyrPoint<double, 6>* p = points.GetStorage();
-  const SView dst{data, stride, width, height, ch};
+  if (!src.Packed<S>() || !dst.Packed<D>()) {
+    WriteChecked<S, D>(src, p, 0, count, dst);
+    return;
+  }
+  auto* data = const_cast<std::uint8_t*>(dst.data);
   const SGeometry g = GeometryOf(dst, sizeof(D), false);
   const bool wide = UseWideKernels();
   const auto inBytes = static_cast<std::size_t>(ch) * sizeof(S);
@@ -1206,7 +1220,7 @@ void WritePoints(const SView& src, const PhsPointList& points, std::uint8_t* dat
         }
       }
     } else {
-      WriteChecked<S, D>(src, p, first, n, data, stride, width, height);
+      WriteChecked<S, D>(src, p, first, n, dst);
     }
     ready = nextReady;
     n = nextN;
@@ -1214,13 +1228,12 @@ void WritePoints(const SView& src, const PhsPointList& points, std::uint8_t* dat
 }
 
 template <class S>
-void WritePointsFrom(EVyrPixelType dstType, const SView& src, const PhsPointList& points, std::uint8_t* data,
-                     std::ptrdiff_t stride, int width, int height) noexcept {
+void WritePointsFrom(EVyrPixelType dstType, const SView& src, const PhsPointList& points, const SView& dst) noexcept {
   switch (dstType) {
-  case VYR_PIXEL_U8: WritePoints<S, std::uint8_t>(src, points, data, stride, width, height); break;
-  case VYR_PIXEL_U16: WritePoints<S, std::uint16_t>(src, points, data, stride, width, height); break;
-  case VYR_PIXEL_F32: WritePoints<S, float>(src, points, data, stride, width, height); break;
-  case VYR_PIXEL_F64: WritePoints<S, double>(src, points, data, stride, width, height); break;
+  case VYR_PIXEL_U8: WritePoints<S, std::uint8_t>(src, points, dst); break;
+  case VYR_PIXEL_U16: WritePoints<S, std::uint16_t>(src, points, dst); break;
+  case VYR_PIXEL_F32: WritePoints<S, float>(src, points, dst); break;
+  case VYR_PIXEL_F64: WritePoints<S, double>(src, points, dst); break;
   default: break;
   }
 }
@@ -1229,13 +1242,14 @@ void WritePointsFrom(EVyrPixelType dstType, const SView& src, const PhsPointList
 
 CVyrImage::CVyrImage() noexcept
     : m_pData(nullptr), m_nWidth(0), m_nHeight(0), m_nChannels(1), m_eType(VYR_PIXEL_NONE), m_nStride(0),
-      m_nStamp(NewStamp()) {}
+      m_nPixelStride(0), m_nStamp(NewStamp()) {}
 
 CVyrImage::CVyrImage(const CVyrImage& other) : CVyrImage() { *this = other; }
 
 CVyrImage::CVyrImage(CVyrImage&& other) noexcept
     : m_pOwned(std::move(other.m_pOwned)), m_pData(other.m_pData), m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight),
-      m_nChannels(other.m_nChannels), m_eType(other.m_eType), m_nStride(other.m_nStride), m_nStamp(other.m_nStamp) {
+      m_nChannels(other.m_nChannels), m_eType(other.m_eType), m_nStride(other.m_nStride),
+      m_nPixelStride(other.m_nPixelStride), m_nStamp(other.m_nStamp) {
   other.Release();
 }
 
@@ -1249,12 +1263,22 @@ CVyrImage& CVyrImage::operator=(const CVyrImage& other) {
     m_nChannels = other.m_nChannels;
     return *this;
   }
-  const std::size_t rowBytes = static_cast<std::size_t>(other.m_nWidth) * static_cast<std::size_t>(other.m_nChannels) *
-                               VyrPixelTypeSize(other.m_eType);
+  const std::size_t pixelBytes = static_cast<std::size_t>(other.m_nChannels) * VyrPixelTypeSize(other.m_eType);
+  const std::size_t rowBytes = static_cast<std::size_t>(other.m_nWidth) * pixelBytes;
   const std::size_t total = rowBytes * static_cast<std::size_t>(other.m_nHeight);
   auto owned = std::make_unique<std::uint8_t[]>(total);
+  const bool packed = other.m_nPixelStride == static_cast<std::ptrdiff_t>(pixelBytes);
   for (int y = 0; y < other.m_nHeight; ++y) {
-    std::memcpy(owned.get() + static_cast<std::size_t>(y) * rowBytes, other.m_pData + y * other.m_nStride, rowBytes);
+    std::uint8_t* to = owned.get() + static_cast<std::size_t>(y) * rowBytes;
+    const std::uint8_t* from = other.m_pData + y * other.m_nStride;
+    if (packed) {
+      std::memcpy(to, from, rowBytes);
+      continue;
+    }
+    // A strided view becomes a packed copy.
+    for (int x = 0; x < other.m_nWidth; ++x) {
+      std::memcpy(to + static_cast<std::size_t>(x) * pixelBytes, from + x * other.m_nPixelStride, pixelBytes);
+    }
   }
   std::uint8_t* data = owned.get();
   Adopt(std::move(owned), data, other.m_nWidth, other.m_nHeight, static_cast<std::ptrdiff_t>(rowBytes), other.m_eType,
@@ -1271,6 +1295,7 @@ CVyrImage& CVyrImage::operator=(CVyrImage&& other) noexcept {
     m_nChannels = other.m_nChannels;
     m_eType = other.m_eType;
     m_nStride = other.m_nStride;
+    m_nPixelStride = other.m_nPixelStride;
     m_nStamp = other.m_nStamp;
     other.Release();
   }
@@ -1280,12 +1305,16 @@ CVyrImage& CVyrImage::operator=(CVyrImage&& other) noexcept {
 CVyrImage::~CVyrImage() = default;
 
 CVyrImage::ERR_TYPE CVyrImage::Adopt(std::unique_ptr<std::uint8_t[]> owned, std::uint8_t* data, int width, int height,
-                                     std::ptrdiff_t stride, EVyrPixelType type, int channels) noexcept {
+                                     std::ptrdiff_t stride, EVyrPixelType type, int channels,
+                                     std::ptrdiff_t pixelStride) noexcept {
   m_pOwned = std::move(owned);
   m_pData = data;
   m_nWidth = width;
   m_nHeight = height;
   m_nStride = stride;
+  m_nPixelStride = pixelStride != 0
+                       ? pixelStride
+                       : static_cast<std::ptrdiff_t>(channels) * static_cast<std::ptrdiff_t>(VyrPixelTypeSize(type));
   m_nStamp = NewStamp();
   m_eType = type;
   m_nChannels = channels;
@@ -1338,6 +1367,41 @@ CVyrImage::ERR_TYPE CVyrImage::Attach(void* data, int width, int height, std::pt
   return Adopt(nullptr, static_cast<std::uint8_t*>(data), width, height, rowStrideBytes, type, channels);
 }
 
+CVyrImage::ERR_TYPE CVyrImage::AttachStrided(void* data, int width, int height, std::ptrdiff_t rowStrideBytes,
+                                             std::ptrdiff_t pixelStrideBytes, EVyrPixelType type, int channels) {
+  if (data == nullptr) {
+    return ERR_NULL_POINTER;
+  }
+  if (const ERR_TYPE err = CheckFormat(type, channels); err != ERR_NONE) {
+    return err;
+  }
+  if (width < 1 || height < 1) {
+    return ERR_BAD_DIMENSION;
+  }
+  const auto sampleSize = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(type));
+  const std::ptrdiff_t pixelBytes = sampleSize * channels;
+  if (rowStrideBytes <= 0 || rowStrideBytes % sampleSize != 0 || pixelStrideBytes < pixelBytes ||
+      pixelStrideBytes % sampleSize != 0) {
+    return ERR_BAD_STRIDE;
+  }
+  // The last byte lies (height - 1) rows and (width - 1) pixels on from the
+  // first: that span must fit in memory addresses.
+  constexpr auto kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+  const auto rows = static_cast<std::uint64_t>(height - 1);
+  const auto columns = static_cast<std::uint64_t>(width - 1);
+  const auto row = static_cast<std::uint64_t>(rowStrideBytes);
+  const auto pixel = static_cast<std::uint64_t>(pixelStrideBytes);
+  if ((rows != 0 && row > kLimit / rows) || (columns != 0 && pixel > kLimit / columns) ||
+      row * rows > kLimit - pixel * columns - static_cast<std::uint64_t>(pixelBytes)) {
+    return ERR_SIZE_OVERFLOW;
+  }
+  if (reinterpret_cast<std::uintptr_t>(data) % static_cast<std::uintptr_t>(sampleSize) != 0) {
+    return ERR_BAD_ALIGNMENT;
+  }
+  return Adopt(nullptr, static_cast<std::uint8_t*>(data), width, height, rowStrideBytes, type, channels,
+               pixelStrideBytes);
+}
+
 CVyrImage::ERR_TYPE CVyrImage::SetEmpty(EVyrPixelType type, int channels) {
   if (const ERR_TYPE err = CheckFormat(type, channels); err != ERR_NONE) {
     return err;
@@ -1356,6 +1420,7 @@ void CVyrImage::Release() noexcept {
   m_nChannels = 1;
   m_eType = VYR_PIXEL_NONE;
   m_nStride = 0;
+  m_nPixelStride = 0;
   m_nStamp = NewStamp();
 }
 
@@ -1379,12 +1444,8 @@ double CVyrImage::GetValue(int x, int y, int channel) const noexcept {
   if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight || channel < 0 || channel >= m_nChannels) {
     return 0.0;
   }
-  const std::size_t size = VyrPixelTypeSize(m_eType);
-  const std::uint8_t* p =
-      m_pData + y * m_nStride +
-      static_cast<std::ptrdiff_t>(
-          (static_cast<std::size_t>(x) * static_cast<std::size_t>(m_nChannels) + static_cast<std::size_t>(channel)) *
-          size);
+  const auto size = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(m_eType));
+  const std::uint8_t* p = m_pData + y * m_nStride + x * m_nPixelStride + channel * size;
   switch (m_eType) {
   case VYR_PIXEL_U8: return ToDouble<std::uint8_t>(p);
   case VYR_PIXEL_U16: return ToDouble<std::uint16_t>(p);
@@ -1398,11 +1459,8 @@ CVyrImage::ERR_TYPE CVyrImage::SetValue(int x, int y, double value, int channel)
   if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight || channel < 0 || channel >= m_nChannels) {
     return ERR_OUT_OF_RANGE;
   }
-  const std::size_t size = VyrPixelTypeSize(m_eType);
-  std::uint8_t* p = m_pData + y * m_nStride +
-                    static_cast<std::ptrdiff_t>((static_cast<std::size_t>(x) * static_cast<std::size_t>(m_nChannels) +
-                                                 static_cast<std::size_t>(channel)) *
-                                                size);
+  const auto size = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(m_eType));
+  std::uint8_t* p = m_pData + y * m_nStride + x * m_nPixelStride + channel * size;
   switch (m_eType) {
   case VYR_PIXEL_U8: Store<std::uint8_t>(p, value); break;
   case VYR_PIXEL_U16: Store<std::uint16_t>(p, value); break;
@@ -1434,14 +1492,17 @@ CVyrImage::ERR_TYPE CVyrImage::GetPixelSet(const PhsPointList& points, CVyrImage
     return ERR_SIZE_OVERFLOW;
   }
   const int width = static_cast<int>(count);
-  if (dst->m_nWidth != width || dst->m_nHeight != 1 || dst->m_nChannels != m_nChannels || dst->m_eType != outType) {
+  const auto packedOut =
+      static_cast<std::ptrdiff_t>(m_nChannels) * static_cast<std::ptrdiff_t>(VyrPixelTypeSize(outType));
+  if (dst->m_nWidth != width || dst->m_nHeight != 1 || dst->m_nChannels != m_nChannels || dst->m_eType != outType ||
+      dst->m_nPixelStride != packedOut) {
     CVyrImage fresh;
     if (const ERR_TYPE err = fresh.Create(width, 1, outType, m_nChannels); err != ERR_NONE) {
       return err;
     }
     *dst = std::move(fresh);
   }
-  const SView src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels};
+  const SView src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels, m_nPixelStride};
   std::uint8_t* out = dst->m_pData;
   switch (m_eType) {
   case VYR_PIXEL_U8: ReadPointsTo<std::uint8_t>(outType, src, points, out, bilinear); break;
@@ -1450,7 +1511,7 @@ CVyrImage::ERR_TYPE CVyrImage::GetPixelSet(const PhsPointList& points, CVyrImage
   case VYR_PIXEL_F64: ReadPointsTo<double>(outType, src, points, out, bilinear); break;
   default: {
     // An empty, untyped image: every point lies outside it.
-    const SView none{nullptr, 0, 0, 0, m_nChannels};
+    const SView none{nullptr, 0, 0, 0, m_nChannels, 0};
     ReadPointsTo<std::uint8_t>(outType, none, points, out, bilinear);
     break;
   }
@@ -1480,15 +1541,14 @@ CVyrImage::ERR_TYPE CVyrImage::SetPixelSet(const PhsPointList& points, const CVy
     // Every point lies outside an empty image: nothing to write.
     return ERR_NONE;
   }
-  const SView in{src->m_pData, src->m_nStride, src->m_nWidth, src->m_nHeight, src->m_nChannels};
+  const SView in{src->m_pData, src->m_nStride, src->m_nWidth, src->m_nHeight, src->m_nChannels, src->m_nPixelStride};
+  const SView out{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels, m_nPixelStride};
   PixelsChanged();
   switch (src->m_eType) {
-  case VYR_PIXEL_U8: WritePointsFrom<std::uint8_t>(m_eType, in, points, m_pData, m_nStride, m_nWidth, m_nHeight); break;
-  case VYR_PIXEL_U16:
-    WritePointsFrom<std::uint16_t>(m_eType, in, points, m_pData, m_nStride, m_nWidth, m_nHeight);
-    break;
-  case VYR_PIXEL_F32: WritePointsFrom<float>(m_eType, in, points, m_pData, m_nStride, m_nWidth, m_nHeight); break;
-  case VYR_PIXEL_F64: WritePointsFrom<double>(m_eType, in, points, m_pData, m_nStride, m_nWidth, m_nHeight); break;
+  case VYR_PIXEL_U8: WritePointsFrom<std::uint8_t>(m_eType, in, points, out); break;
+  case VYR_PIXEL_U16: WritePointsFrom<std::uint16_t>(m_eType, in, points, out); break;
+  case VYR_PIXEL_F32: WritePointsFrom<float>(m_eType, in, points, out); break;
+  case VYR_PIXEL_F64: WritePointsFrom<double>(m_eType, in, points, out); break;
   default: return ERR_BAD_PIXEL_TYPE;
   }
   return ERR_NONE;

@@ -178,6 +178,7 @@ void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode,
 struct SSource {
   const std::uint8_t* data;
   std::ptrdiff_t stride;
+  std::ptrdiff_t pixel;
   int width;
   int height;
   int channels;
@@ -186,8 +187,8 @@ struct SSource {
 template <class T> double At(const SSource& src, long long x, long long y, int c) noexcept {
   T value;
   std::memcpy(&value,
-              src.data + static_cast<std::ptrdiff_t>(y) * src.stride +
-                  (static_cast<std::ptrdiff_t>(x) * src.channels + c) * static_cast<std::ptrdiff_t>(sizeof(T)),
+              src.data + static_cast<std::ptrdiff_t>(y) * src.stride + static_cast<std::ptrdiff_t>(x) * src.pixel +
+                  c * static_cast<std::ptrdiff_t>(sizeof(T)),
               sizeof(T));
   return static_cast<double>(value);
 }
@@ -506,7 +507,7 @@ CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& opti
   case VYR_PIXEL_F32: sample = &At<float>; break;
   default: sample = &At<double>; break;
   }
-  const SSource src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels};
+  const SSource src{m_pData, m_nStride, m_nPixelStride, m_nWidth, m_nHeight, m_nChannels};
   std::vector<double> scratch;
   for (int c = 0; c < m_nChannels; ++c) {
     double* plane = data.get() + static_cast<std::ptrdiff_t>(c) * w * h;
@@ -612,7 +613,7 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
       GetPixelSet(points, &direct, options.order == 1) != ERR_NONE || direct.GetData() != values) {
     return ERR_SIZE_OVERFLOW;
   }
-  const SSource src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels};
+  const SSource src{m_pData, m_nStride, m_nPixelStride, m_nWidth, m_nHeight, m_nChannels};
   switch (m_eType) {
   case VYR_PIXEL_U8: ReadBorderPoints<std::uint8_t>(src, p, count, options, values); break;
   case VYR_PIXEL_U16: ReadBorderPoints<std::uint16_t>(src, p, count, options, values); break;

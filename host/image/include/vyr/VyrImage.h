@@ -70,6 +70,14 @@ public:
   /// copying. The memory must stay valid while this image uses it.
   ERR_TYPE Attach(void* data, int width, int height, std::ptrdiff_t rowStrideBytes, EVyrPixelType type,
                   int channels = 1);
+  /// Wraps caller memory whose pixels lie `pixelStrideBytes` apart within a
+  /// row (at least a pixel's size) and whose rows lie `rowStrideBytes` apart,
+  /// both positive multiples of the sample size: a view of some columns or of
+  /// one channel of a larger array, or a transposed one (rows may interleave
+  /// with pixels). The point services read and write such an image one point
+  /// at a time, with the same results as for a packed copy.
+  ERR_TYPE AttachStrided(void* data, int width, int height, std::ptrdiff_t rowStrideBytes,
+                         std::ptrdiff_t pixelStrideBytes, EVyrPixelType type, int channels = 1);
   /// Empties the image but gives it a format, for example a float
   /// destination that GetPixelSet fills with exact interpolated values.
   ERR_TYPE SetEmpty(EVyrPixelType type, int channels = 1);
@@ -82,6 +90,9 @@ public:
   EVyrPixelType GetPixelType() const noexcept { return m_eType; }
   /// Bytes from one row to the next.
   std::ptrdiff_t GetStride() const noexcept { return m_nStride; }
+  /// Bytes from one pixel to the next in a row: channels x sample size,
+  /// unless the image wraps strided memory (AttachStrided); 0 when empty.
+  std::ptrdiff_t GetPixelStride() const noexcept { return m_nPixelStride; }
   /// The first byte of row 0, or null for an empty image. The writable form
   /// counts as a change of the pixels (see GetStamp).
   void* GetData() noexcept {
@@ -158,7 +169,7 @@ public:
 
 private:
   ERR_TYPE Adopt(std::unique_ptr<std::uint8_t[]> owned, std::uint8_t* data, int width, int height,
-                 std::ptrdiff_t stride, EVyrPixelType type, int channels) noexcept;
+                 std::ptrdiff_t stride, EVyrPixelType type, int channels, std::ptrdiff_t pixelStride = 0) noexcept;
 
   std::unique_ptr<std::uint8_t[]> m_pOwned;
   std::uint8_t* m_pData;
@@ -167,5 +178,6 @@ private:
   int m_nChannels;
   EVyrPixelType m_eType;
   std::ptrdiff_t m_nStride;
+  std::ptrdiff_t m_nPixelStride;
   std::uint64_t m_nStamp;
 };
