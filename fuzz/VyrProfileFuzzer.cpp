@@ -34,24 +34,41 @@
 namespace {
 
 constexpr int kMaxSide = 12;
+// Points a profile may read here: enough for long paths and wide bands,
+// little enough to keep each input fast and its memory small.
+constexpr std::uint64_t kPointLimit = std::uint64_t{1} << 16;
 
 double Coordinate(CVyrFuzzInput& in, int extent) {
   // Mostly near the image, so that paths are short; sometimes anything.
   return in.Pick(8) == 0 ? in.Coordinate(extent) : static_cast<double>(in.Range(-16, 4 * extent + 16)) / 4.0 - 2.0;
 }
 
+// False for a polyline longer than kPointLimit samples that the path would
+// still accept: it is not built, to keep each input small. Longer ones (and
+// NaN) are refused by the path itself before it allocates.
+bool Affordable(const TVyrPhsPointList& vertices) {
+  double length = 0.0;
+  for (unsigned int i = 0; i + 1 < vertices.GetSize(); ++i) {
+    length += std::hypot(vertices[i + 1].x - vertices[i].x, vertices[i + 1].y - vertices[i].y);
+  }
+  return !(length >= static_cast<double>(kPointLimit) && length < static_cast<double>(CVyrProfilePath::kMaxSamples));
+}
+
 CVyrProfilePath::ERR_TYPE MakePath(CVyrFuzzInput& in, CVyrImage& image, CVyrProfilePath& path) {
   switch (in.Pick(4)) {
   case 0:
-    return path.SetLine(Coordinate(in, image.GetWidth()), Coordinate(in, image.GetHeight()),
-                        Coordinate(in, image.GetWidth()), Coordinate(in, image.GetHeight()));
   case 1: {
     TVyrPhsPointList vertices;
-    const unsigned int count = in.Pick(5);
+    const unsigned int count = in.Bool() ? 2 : in.Pick(5);
     for (unsigned int i = 0; i < count; ++i) {
       vertices.Add({Coordinate(in, image.GetWidth()), Coordinate(in, image.GetHeight())});
     }
-    return path.SetPolyline(vertices);
+    if (!Affordable(vertices)) {
+      path.Clear();
+      return CVyrProfilePath::ERR_TOO_LONG;
+    }
+    return count == 2 && in.Bool() ? path.SetLine(vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y)
+                                   : path.SetPolyline(vertices);
   }
   case 2: {
     CVyrRxLine line(&image, CVyrRoiCoords{{in.Range(-2, kMaxSide + 2), in.Range(-2, kMaxSide + 2)},
@@ -106,8 +123,7 @@ CVyrProfiler::ERR_TYPE ExpectedRefusal(const SVyrProfileOptions& o, const CVyrPr
   if (o.width > 1 && !path.HasNormals()) {
     return CVyrProfiler::ERR_NO_NORMALS;
   }
-  if (static_cast<std::uint64_t>(path.GetSampleCount()) * static_cast<std::uint64_t>(o.width) >
-      CVyrProfiler::kMaxPoints) {
+  if (static_cast<std::uint64_t>(path.GetSampleCount()) * static_cast<std::uint64_t>(o.width) > kPointLimit) {
     return CVyrProfiler::ERR_TOO_LARGE;
   }
   return CVyrProfiler::ERR_NONE;
@@ -184,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CVyrImage image;
   VyrFuzzCreate(in, image, kMaxSide);
   CVyrProfiler profiler(&image);
+  profiler.SetPointLimit(kPointLimit);
   CVyrProfileValues last;
   while (!in.IsEmpty()) {
     if (in.Pick(8) == 0) {

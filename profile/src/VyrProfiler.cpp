@@ -200,7 +200,7 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   }
   const int w = options.width;
   const std::uint64_t pointCount = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(w);
-  if (pointCount > kMaxPoints) {
+  if (pointCount > m_nPointLimit) {
     return ERR_TOO_LARGE;
   }
   const SVyrReadOptions read{options.order, options.mode, options.cval};

@@ -221,6 +221,11 @@ TEST(VyrProfiler, RefusesBeforeItReads) {
   // anything is allocated.
   EXPECT_EQ(profiler.Profile(Line(0.0, 0.0, 4096.0, 0.0), Options(4097, VYR_REDUCE_MEAN), &out),
             CVyrProfiler::ERR_TOO_LARGE);
+  // A host may bound it tighter: 5 samples times 3 offsets over 14 points.
+  CVyrProfiler bounded(&image);
+  bounded.SetPointLimit(14);
+  EXPECT_EQ(bounded.Profile(path, Options(3, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_TOO_LARGE);
+  EXPECT_EQ(bounded.Profile(path, Options(2, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NONE);
   EXPECT_EQ(profiler.Profile(CVyrProfilePath(), Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_EMPTY_PATH);
 
   // Width above 1 needs normals.

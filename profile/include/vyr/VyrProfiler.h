@@ -65,6 +65,10 @@ public:
   /// Bytes one set of spline coefficients may take; a cubic profile whose
   /// coefficients would take more fails with ERR_TOO_LARGE.
   void SetCoefficientLimit(std::uint64_t bytes) noexcept { m_nCoefficientLimit = bytes; }
+  /// Points (width times samples) one profile may read, at most kMaxPoints;
+  /// a profile of more fails with ERR_TOO_LARGE. A profile holds about
+  /// 40 + 16 x channels bytes a point while it is made.
+  void SetPointLimit(std::uint64_t points) noexcept { m_nPointLimit = points < kMaxPoints ? points : kMaxPoints; }
   /// Drops the kept spline coefficients.
   void ReleaseCoefficients() noexcept;
 
@@ -76,5 +80,6 @@ private:
 
   const CVyrImage* m_pImage;
   std::uint64_t m_nCoefficientLimit = kDefaultCoefficientLimit;
+  std::uint64_t m_nPointLimit = kMaxPoints;
   std::unique_ptr<SCache> m_pCache;
 };
