@@ -1,0 +1,446 @@
+"""Profiles of image stacks too large for memory, on dask arrays.
+
+A stack is a dask array of shape (..., M, N) or, with ``channels=True``,
+(..., M, N, C): any number of leading axes (time, z, position) in front of
+2-D frames. The functions here return lazy dask arrays of one profile per
+frame, the leading axes kept, and add no scheduler of their own: dask's
+threaded scheduler or a dask.distributed cluster runs the frames.
+
+    >>> import numpy as np
+    >>> import dask.array as da
+    >>> import vyrsampler
+    >>> import vyrsampler.dask as vd
+    >>> stack = da.from_array(np.arange(4 * 8 * 8, dtype=np.uint16).reshape(4, 8, 8), chunks=(2, 8, 8))
+    >>> line = vyrsampler.Line(vyrsampler.Image(np.zeros((8, 8), np.uint16)), (0, 1), (7, 1))
+    >>> kymograph = vd.extract(stack, line)        # lazy: nothing read yet
+    >>> kymograph.shape, kymograph.dtype
+    ((4, 8), dtype('float32'))
+    >>> kymograph[2].compute().tolist()
+    [136.0, 137.0, 138.0, 139.0, 140.0, 141.0, 142.0, 143.0]
+
+Frames: a 2-D frame is the last two axes; ``channels=True`` makes the last
+axis the channels, so the frame is the last three. The keyword decides, never
+the shape: scikit-image's ``profile_line`` reads a 3-D array as (M, N, C),
+while a 3-D stack is more often (T, M, N), and nothing in the shape tells the
+two apart.
+
+Chunks: every task profiles whole frames. Chunks may split the leading axes
+in any way; a stack whose frames are split along M, N or C is first
+rechunked so that each chunk holds whole frames (its leading chunks kept
+when the merged chunks stay within dask's ``array.chunk-size``, else chosen
+by dask within it).
+
+What each task carries is small and pickles: the line's end points and
+options, or a region's class, logical coordinates and samples, computed
+once when the graph is built. The extension releases the GIL for large
+extractions (its threshold, in samples), so threads overlap on long
+profiles; short ones, and tifffile's reading, hold it, and processes
+(dask.distributed) are what makes them scale. Processes need vyrsampler
+importable on every worker, and for `read_stack` the file at the same path.
+"""
+import copy
+import importlib
+import math
+import operator
+import os
+import pickle
+import threading
+import weakref
+
+import numpy as np
+
+try:
+    import dask
+    import dask.array as da
+    from dask.base import tokenize
+    from dask.utils import parse_bytes
+except ImportError as error:  # pragma: no cover - depends on the machine
+    raise ImportError(
+        "vyrsampler.dask needs dask (Debian: python3-dask): " + str(error)
+    ) from error
+
+from . import Image
+
+__all__ = ["extract", "profile_line", "read_stack"]
+
+
+def _package():
+    """The package vyrsampler, looked up when a frame is profiled."""
+    return importlib.import_module(__package__ or "vyrsampler")
+
+
+# --- frames and chunks -------------------------------------------------------
+
+
+def _as_stack(stack, channels, what):
+    """The stack as a dask array and the number of axes of one frame."""
+    if not isinstance(channels, (bool, np.bool_)):
+        raise TypeError(f"{what}: channels must be True or False, not {type(channels).__name__}")
+    if not isinstance(stack, da.Array):
+        stack = da.asarray(stack)
+    frame_ndim = 3 if channels else 2
+    if stack.ndim < frame_ndim:
+        form = "(..., M, N, C) with channels=True" if channels else "(..., M, N)"
+        raise ValueError(f"{what}: stack has {stack.ndim} dimensions, a stack is {form}")
+    for axis in range(stack.ndim - frame_ndim, stack.ndim):
+        if math.isnan(stack.shape[axis]):
+            raise ValueError(f"{what}: stack has an unknown size along frame axis {axis}")
+    return stack, frame_ndim
+
+
+def _whole_frames(stack, frame_ndim):
+    """The stack rechunked, when it must be, so that every chunk holds whole frames."""
+    lead = stack.ndim - frame_ndim
+    if all(len(c) == 1 for c in stack.chunks[lead:]):
+        return stack
+    frame_bytes = math.prod(stack.shape[lead:]) * stack.dtype.itemsize
+    widest = math.prod(max(c, default=0) for c in stack.chunks[:lead]) * frame_bytes
+    limit = parse_bytes(dask.config.get("array.chunk-size"))
+    leading = stack.chunks[:lead] if widest <= limit else ("auto",) * lead
+    return stack.rechunk(tuple(leading) + (-1,) * frame_ndim)
+
+
+def _apply_frames(block, per_frame, lead, out_shape, out_dtype):
+    """Profiles every frame of one block: (leading..., frame...) -> (leading..., profile...)."""
+    out = np.empty(block.shape[:lead] + out_shape, dtype=out_dtype)
+    for index in np.ndindex(*block.shape[:lead]):
+        try:
+            profile = np.asarray(per_frame(block[index]))
+            if profile.shape != out_shape or profile.dtype != out_dtype:
+                raise ValueError(
+                    f"the profile has shape {profile.shape} and dtype {profile.dtype}, that of a frame "
+                    f"of zeros had {out_shape} and {out_dtype}: every frame must give the same"
+                )
+        except Exception as error:
+            if hasattr(error, "add_note"):  # Python 3.11
+                error.add_note(f"while profiling frame {index} of a chunk of the stack")
+            raise
+        out[index] = profile
+    return out
+
+
+def _map_frames(stack, frame_ndim, per_frame, name):
+    """The lazy stack of per_frame(frame) for every frame of the stack.
+
+    The profile's shape and dtype come from one call on a frame of zeros of
+    the stack's frame shape and dtype, so the result's meta is exact before
+    anything is read, and bad arguments fail here, not on a worker.
+    """
+    stack = _whole_frames(stack, frame_ndim)
+    lead = stack.ndim - frame_ndim
+    probe = per_frame(np.zeros(stack.shape[lead:], dtype=stack.dtype))
+    if not isinstance(probe, (np.ndarray, np.generic)):
+        raise TypeError(f"{name}: a frame's profile is a {type(probe).__name__}, not one numpy array")
+    out_shape, out_dtype = np.shape(probe), probe.dtype
+    token = tokenize(stack.name, per_frame, frame_ndim)
+    return stack.map_blocks(
+        _apply_frames,
+        per_frame,
+        lead,
+        out_shape,
+        out_dtype,
+        name=f"vyrsampler-{name.replace('_', '-')}-{token}",
+        chunks=stack.chunks[:lead] + tuple((n,) for n in out_shape),
+        drop_axis=list(range(lead, stack.ndim)),
+        new_axis=list(range(lead, lead + len(out_shape))),
+        dtype=out_dtype,
+        meta=np.empty((0,) * (lead + len(out_shape)), dtype=out_dtype),
+    )
+
+
+# --- profile_line ------------------------------------------------------------
+
+
+class _LineProfile:
+    """vyrsampler.profile_line of one frame, with the arguments of the call."""
+
+    def __init__(self, src, dst, linewidth, order, mode, cval, reduce_func):
+        # Copies: the caller may change a list or array after the graph is built.
+        self.args = copy.deepcopy((src, dst, linewidth))
+        self.kwargs = {"order": order, "mode": mode, "cval": cval, "reduce_func": reduce_func}
+
+    def __call__(self, frame):
+        function = getattr(_package(), "profile_line", None)
+        if function is None:
+            raise NotImplementedError("vyrsampler.profile_line is missing from this build of vyrsampler")
+        return function(frame, *self.args, **self.kwargs)
+
+    def __dask_tokenize__(self):
+        return ("vyrsampler.profile_line", tokenize(self.args), tokenize(self.kwargs))
+
+
+def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=0.0, *, reduce_func=np.mean,
+                 channels=False):
+    """The profile of every frame of a stack along one scan line, lazily.
+
+    Equal, frame by frame, to ``vyrsampler.profile_line(frame, src, dst,
+    linewidth, order, mode, cval, reduce_func=reduce_func)``: the same (row,
+    col) coordinates, defaults, values and dtype.
+
+    Parameters
+    ----------
+    stack : dask.array.Array or array_like
+        Shape (..., M, N), or (..., M, N, C) with ``channels=True``; any number
+        of leading axes. Another array is wrapped with ``dask.array.asarray``.
+    src, dst, linewidth, order, mode, cval, reduce_func
+        As for ``vyrsampler.profile_line``.
+    channels : bool, keyword only
+        False (the default): every frame is the last two axes. True: the last
+        axis is the channels and every frame the last three, as scikit-image
+        reads a 3-D image.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (..., ) + the profile's own shape, ``(n,)`` or ``(n, C)`` for a
+        reduced profile; its shape, dtype and chunks are known before anything
+        is computed (from one profile of a frame of zeros). One chunk per
+        chunk of the stack; a stack whose frames are split along M, N or C is
+        first rechunked to whole frames.
+
+    Raises
+    ------
+    ValueError, TypeError
+        For a stack of too few dimensions, and whatever
+        ``vyrsampler.profile_line`` raises for the arguments (raised here,
+        when the graph is built).
+    NotImplementedError
+        When this build of vyrsampler has no ``profile_line``.
+    """
+    stack, frame_ndim = _as_stack(stack, channels, "profile_line")
+    per_frame = _LineProfile(src, dst, linewidth, order, mode, cval, reduce_func)
+    return _map_frames(stack, frame_ndim, per_frame, "profile_line")
+
+
+# --- extract -----------------------------------------------------------------
+
+
+class _RegionProfile:
+    """A region's extraction on one frame, rebuilt there from what defines it.
+
+    A region with logical coordinates (Line, Circle, Arc) is rebuilt from its
+    class and coordinates, and its samples, computed once here, are
+    installed, as the command line tool hands page 0's samples to the region
+    of each page. Another region (a path through points in floats, whose
+    samples follow from its points) is rebuilt from its pickled state with
+    the frame's image in place of its own.
+    """
+
+    def __init__(self, region, options):
+        if not hasattr(region, "extract") or not hasattr(region, "samples"):
+            raise TypeError(f"extract: region must be a vyrsampler region, not {type(region).__name__}")
+        self.region_type = type(region)
+        self.options = dict(options)
+        self.coords = self.samples = self.state = None
+        if hasattr(region, "logical_coords") and hasattr(region, "set_samples"):
+            self.coords = region.logical_coords
+            samples = np.array(region.samples(), dtype=np.float64)  # ValueError when it cannot be sampled
+            samples.flags.writeable = False
+            self.samples = samples
+        else:
+            state = region.__getstate__() if hasattr(region, "__getstate__") else None
+            if not (isinstance(state, tuple) and state and isinstance(state[0], Image)):
+                raise TypeError(f"extract: a {type(region).__name__} cannot be rebuilt on each frame")
+            self.state = state[1:]
+
+    def __call__(self, frame):
+        if self.state is None:
+            region = self.region_type(Image(frame), self.coords)
+            region.set_samples(self.samples)
+        else:
+            region = self.region_type.__new__(self.region_type)
+            region.__setstate__((Image(frame),) + self.state)
+        return region.extract(**self.options)
+
+    def __dask_tokenize__(self):
+        # RoiCoords and states pickle as their values: points, thickness, label.
+        return (self.region_type.__module__, self.region_type.__qualname__, pickle.dumps(self.coords),
+                tokenize(self.samples), pickle.dumps(self.state), tokenize(self.options))
+
+
+def extract(stack, region, *, channels=False, **options):
+    """A region's profile through every frame of a stack, lazily.
+
+    The region is defined once, on an image of its own (any image of the
+    frames' size: its pixels are not read). Its samples are computed once,
+    here, and installed in a region of the same class and coordinates on each
+    frame (a path through float points is rebuilt from its points), which is
+    then extracted with ``options``: frame by frame, the result equals
+    ``region.extract(**options)`` on that frame. Stacked, the profiles of a
+    2-D stack (pages, M, N) are its kymograph: one row per page.
+
+    Parameters
+    ----------
+    stack : dask.array.Array or array_like
+        Shape (..., M, N), or (..., M, N, C) with ``channels=True``.
+    region : Line, Circle, Arc, or a path of the package
+        Defines the path; a region that cannot be sampled raises ValueError
+        here.
+    channels : bool, keyword only
+        As for `profile_line`: True makes the last axis the channels.
+    **options
+        Passed to the region's ``extract`` (``interpolate=``, ``dtype=``, and
+        whatever else it takes), which must give one array a frame.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (..., ) + the region's profile shape, ``(n,)`` or ``(n, C)``;
+        dtype as ``Region.extract`` gives (float32 by default, float64 for a
+        float64 stack), both known before anything is computed.
+    """
+    stack, frame_ndim = _as_stack(stack, channels, "extract")
+    per_frame = _RegionProfile(region, options)
+    return _map_frames(stack, frame_ndim, per_frame, "extract")
+
+
+# --- read_stack --------------------------------------------------------------
+
+
+def _close_all(handles):
+    """Closes what a _TiffPages opened: the zarr store first, then the file."""
+    while handles:
+        handles.pop().close()
+
+
+class _TiffPages:
+    """The pages of one TIFF series as an array that dask can slice.
+
+    Only the path and the series' shape and dtype pickle: every process opens
+    the file itself, through tifffile's zarr store, and closes it when its
+    copy of this object goes. Each thread that reads opens the file once for
+    itself: tifffile serialises the reads of one open file, and the threads
+    of dask's scheduler would otherwise read one at a time.
+    """
+
+    def __init__(self, path, series, shape, dtype):
+        self.path, self.series = path, series
+        self.shape, self.dtype = tuple(shape), np.dtype(dtype)
+        self.ndim = len(self.shape)
+        self._lock = threading.Lock()
+        self._handles = []  # everything opened, by any thread, to close
+        self._local = threading.local()
+        weakref.finalize(self, _close_all, self._handles)
+
+    def __getstate__(self):
+        return {"path": self.path, "series": self.series, "shape": self.shape, "dtype": self.dtype.str}
+
+    def __setstate__(self, state):
+        self.__init__(state["path"], state["series"], state["shape"], state["dtype"])
+
+    def _open(self):
+        """The zarr array of the series, opened by this thread."""
+        import tifffile
+        import zarr
+
+        tif = tifffile.TiffFile(self.path)
+        try:
+            series = tif.series[self.series] if self.series < len(tif.series) else None
+            if series is None or tuple(series.shape) != self.shape or series.dtype != self.dtype:
+                now = "gone" if series is None else f"now {tuple(series.shape)} {series.dtype}"
+                raise ValueError(
+                    f"read_stack: {self.path} has changed: series {self.series} is {now}, "
+                    f"it was {self.shape} {self.dtype}"
+                )
+            store = series.aszarr(chunkmode=2, maxworkers=1)  # a page per zarr chunk
+        except BaseException:
+            tif.close()
+            raise
+        with self._lock:
+            self._handles += [tif, store]
+        return zarr.open(store, mode="r")
+
+    def __getitem__(self, key):
+        pages = getattr(self._local, "pages", None)
+        if pages is None:
+            pages = self._local.pages = self._open()
+        return pages[key]
+
+
+def _read_pages(pages, key):
+    """The pages of one chunk.
+
+    Not one of dask's own getters, which dask keeps as tasks of their own:
+    this one it fuses with what is done to the chunk, one task a chunk.
+    """
+    return pages[key]
+
+
+def read_stack(path, *, pages_per_chunk=1, series=0):
+    """A TIFF stack as a lazy dask array, read a few pages at a time.
+
+    The array is the series as ``tifffile.imread(path, series=series)`` gives
+    it, in shape, dtype and values, with length-1 axes dropped: (pages, M, N)
+    for a plain stack, (pages, M, N, C) for interleaved channels, more
+    leading axes for a hyperstack. Nothing is read until it is computed: each
+    chunk reads its pages through tifffile's zarr store, so a file larger
+    than memory can be profiled.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file. It is opened here, for its shape, and closed; each process
+        that computes chunks opens it again (once for each thread that
+        reads), at this path made absolute, and closes it when the graph is
+        done with it: dask.distributed workers need the file at the same path
+        on their own filesystem.
+    pages_per_chunk : int, keyword only
+        Pages (frames) per chunk along the last leading axis; 1 by default.
+        The other leading axes have chunks of 1, the frame axes are whole.
+    series : int, keyword only
+        The series of the file (tifffile's), 0 by default.
+
+    Returns
+    -------
+    dask.array.Array
+
+    Raises
+    ------
+    FileNotFoundError
+        When there is no file at path.
+    ValueError
+        For a file that is not a TIFF file, a series that is not in it,
+        pages_per_chunk below 1; at compute time, for a file whose series
+        has changed shape or dtype since.
+    """
+    import tifffile
+
+    path = os.path.abspath(os.fspath(path))
+    for name, value in (("pages_per_chunk", pages_per_chunk), ("series", series)):
+        try:
+            if isinstance(value, (bool, np.bool_)):
+                raise TypeError
+            operator.index(value)
+        except TypeError:
+            raise TypeError(f"read_stack: {name} must be an integer, not {type(value).__name__}") from None
+    pages_per_chunk, series = operator.index(pages_per_chunk), operator.index(series)
+    if pages_per_chunk < 1:
+        raise ValueError(f"read_stack: pages_per_chunk must be 1 or more, not {pages_per_chunk}")
+    try:
+        tif = tifffile.TiffFile(path)
+    except tifffile.TiffFileError as error:
+        raise ValueError(f"read_stack: {path} is not a TIFF file that can be read: {error}") from error
+    with tif:
+        if not 0 <= series < len(tif.series):
+            raise ValueError(f"read_stack: series {series} is not in {path}, which has {len(tif.series)}")
+        pages = tif.series[series]
+        shape, dtype = tuple(pages.shape), pages.dtype
+        frame_ndim = min(len(pages.keyframe.shape), len(shape))
+    lead = len(shape) - frame_ndim
+    chunks = tuple(
+        (pages_per_chunk if axis == lead - 1 else 1) if axis < lead else -1 for axis in range(len(shape))
+    )
+    stat = os.stat(path)
+    name = "vyrsampler-read-stack-" + tokenize(path, series, shape, dtype.str, chunks, stat.st_size,
+                                               stat.st_mtime_ns)
+    return da.from_array(
+        _TiffPages(path, series, shape, dtype),
+        chunks=chunks,
+        name=name,
+        lock=False,
+        asarray=False,
+        fancy=False,
+        getitem=_read_pages,
+        inline_array=False,
+        meta=np.empty((0,) * len(shape), dtype=dtype),
+    )

@@ -1,0 +1,24 @@
+"""Type stubs of vyrsampler.dask."""
+
+import os
+from typing import Any, Callable, Sequence
+
+import dask.array as da
+import numpy.typing as npt
+
+__all__ = ["extract", "profile_line", "read_stack"]
+
+def profile_line(
+    stack: da.Array | npt.ArrayLike,
+    src: Sequence[float],
+    dst: Sequence[float],
+    linewidth: int = 1,
+    order: int | None = None,
+    mode: str = "reflect",
+    cval: float = 0.0,
+    *,
+    reduce_func: Callable[..., Any] | None = ...,
+    channels: bool = False,
+) -> da.Array: ...
+def extract(stack: da.Array | npt.ArrayLike, region: Any, *, channels: bool = False, **options: Any) -> da.Array: ...
+def read_stack(path: str | os.PathLike[str], *, pages_per_chunk: int = 1, series: int = 0) -> da.Array: ...
