@@ -50,7 +50,10 @@ bool Measure(double x0, double y0, double x1, double y1, unsigned int limit, SSe
 
 TVyrPhsPoint NormalOf(const SSegment& seg) noexcept {
   if (seg.length == 0.0) {
-    return {0.0, 0.0};
+    // No direction: taken as +x (as atan2(0, 0) = 0 takes it), so that a
+    // band across a single point runs along the column, as scikit-image
+    // lays it.
+    return {0.0, -1.0};
   }
   return {(seg.y1 - seg.y0) / seg.length, -(seg.x1 - seg.x0) / seg.length};
 }

@@ -40,10 +40,11 @@ TEST(VyrProfilePath, InclusiveLinesArePlacedAsLinspacePlacesThem) {
     ExpectPoint(n, 6.75 / length, 12.25 / length, "fractional line, normal");
   }
 
-  // One point: one sample, no direction.
+  // One point: one sample, taken as running along +x (a band across it runs
+  // along the column, as scikit-image lays it).
   ASSERT_EQ(path.SetLine(2.5, 2.5, 2.5, 2.5), CVyrProfilePath::ERR_NONE);
   ASSERT_EQ(path.GetSampleCount(), 1u);
-  ExpectPoint(path.GetNormals()[0], 0.0, 0.0, "a line of one point");
+  ExpectPoint(path.GetNormals()[0], 0.0, -1.0, "a line of one point");
 }
 
 // A polyline samples each segment inclusively and each shared vertex once,

@@ -59,9 +59,10 @@ public:
   void Clear() noexcept;
 
   const TVyrPhsPointList& GetSamples() const noexcept { return m_Samples; }
-  /// The unit normal at each sample, as a point (x, y); (0, 0) where the path
-  /// has no direction (a line of one point, a sample at a circle's centre).
-  /// Empty when the path has no normals.
+  /// The unit normal at each sample, as a point (x, y). A line of one point
+  /// (or a segment of length 0) takes the direction +x, so its normal is
+  /// (0, -1); a sample at a circle's centre has (0, 0). Empty when the path
+  /// has no normals.
   const TVyrPhsPointList& GetNormals() const noexcept { return m_Normals; }
   unsigned int GetSampleCount() const noexcept { return m_Samples.GetSize(); }
   bool HasNormals() const noexcept { return m_Normals.GetSize() == m_Samples.GetSize(); }
