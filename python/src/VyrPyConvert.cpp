@@ -47,6 +47,75 @@ TVyrLogPoint ToPoint(py::handle value, const std::string& what) {
   return TVyrLogPoint(ToInt32(pair[0], what + " x"), ToInt32(pair[1], what + " y"));
 }
 
+double ToDouble(py::handle value, const std::string& what) {
+  // PyFloat_AsDouble takes __float__ and __index__, as float() does, but no
+  // strings; a bool is a number to Python, but a coordinate of True is a mistake.
+  if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
+    throw py::type_error(what + " must be a real number, got " + TypeName(value) + " " + Str(py::repr(value)));
+  }
+  const double v = PyFloat_AsDouble(value.ptr());
+  if (v == -1.0 && PyErr_Occurred() != nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) {
+      throw py::error_already_set();
+    }
+    PyErr_Clear();
+    throw py::type_error(what + " must be a real number, got " + TypeName(value) + " " + Str(py::repr(value)));
+  }
+  return v;
+}
+
+TVyrPhsPoint ToPhsPoint(py::handle value, const std::string& what) {
+  if (PySequence_Check(value.ptr()) == 0 || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
+    throw py::type_error(what + " must be a pair of numbers (x, y), got " + TypeName(value));
+  }
+  const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+  const auto size = pair.size();
+  if (size != 2) {
+    throw py::value_error(what + " must be a pair of numbers (x, y), got " + std::to_string(size) + " values");
+  }
+  return TVyrPhsPoint(ToDouble(pair[0], what + " x"), ToDouble(pair[1], what + " y"));
+}
+
+TVyrPhsPointList ToPhsPoints(py::handle points, const std::string& what) {
+  if (py::isinstance<py::array>(points)) {
+    const py::array array = py::reinterpret_borrow<py::array>(points);
+    const char kind = array.dtype().kind();
+    if (kind != 'i' && kind != 'u' && kind != 'f') {
+      throw py::type_error(what + " must be an (N, 2) array of numbers x, y, got dtype " + Str(array.dtype()));
+    }
+    using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+    const DoubleArray xy = DoubleArray::ensure(array);
+    if (!xy) {
+      throw py::error_already_set();
+    }
+    if (xy.ndim() != 2 || xy.shape(1) != 2) {
+      throw py::value_error(what + " must be an (N, 2) array of x, y, got " + std::to_string(xy.ndim()) +
+                            " dimensions" + (xy.ndim() == 2 ? " of " + std::to_string(xy.shape(1)) + " columns" : ""));
+    }
+    if (xy.shape(0) > std::numeric_limits<int>::max()) {
+      throw py::value_error(what + " must number fewer than 2**31");
+    }
+    TVyrPhsPointList list;
+    list.SetSize(static_cast<unsigned int>(xy.shape(0)));
+    const double* in = xy.data();
+    for (TVyrPhsPoint& p : list) {
+      p.x = *in++;
+      p.y = *in++;
+    }
+    return list;
+  }
+  if (PyUnicode_Check(points.ptr()) || PyBytes_Check(points.ptr()) || !py::isinstance<py::iterable>(points)) {
+    throw py::type_error(what + " must be an iterable of (x, y) pairs, got " + TypeName(points));
+  }
+  TVyrPhsPointList list;
+  int index = 0;
+  for (py::handle item : points) {
+    list.Add(ToPhsPoint(item, what + "[" + std::to_string(index) + "]"));
+    ++index;
+  }
+  return list;
+}
+
 TVyrLogPointList ToPoints(py::handle points) {
   if (PyUnicode_Check(points.ptr()) || PyBytes_Check(points.ptr()) || !py::isinstance<py::iterable>(points)) {
     throw py::type_error("points must be an iterable of (x, y) pairs, got " + TypeName(points));
@@ -70,6 +139,10 @@ py::list FromPoints(const TVyrLogPointList& points) {
 
 std::string Format(const TVyrLogPoint& point) {
   return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
+}
+
+std::string Format(const TVyrPhsPoint& point) {
+  return "(" + Str(py::repr(py::float_(point.x))) + ", " + Str(py::repr(py::float_(point.y))) + ")";
 }
 
 EVyrPixelType PixelTypeOf(const py::dtype& dtype, const std::string& what) {

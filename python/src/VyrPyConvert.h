@@ -41,11 +41,25 @@ TVyrLogPoint ToPoint(py::handle value, const std::string& what);
 /// The points of an iterable of points, an (N, 2) integer array included.
 TVyrLogPointList ToPoints(py::handle points);
 
+/// A double from a real number: an int, a float, a numpy scalar, anything with
+/// __float__ or __index__. TypeError for other objects, bools among them.
+double ToDouble(py::handle value, const std::string& what);
+
+/// A point from a sequence of two real numbers (x, y): TypeError for another
+/// kind of object, ValueError for another length.
+TVyrPhsPoint ToPhsPoint(py::handle value, const std::string& what);
+
+/// The points of an iterable of (x, y) pairs of real numbers, an (N, 2)
+/// numeric array included.
+TVyrPhsPointList ToPhsPoints(py::handle points, const std::string& what);
+
 /// The points as a list of (x, y) tuples.
 py::list FromPoints(const TVyrLogPointList& points);
 
 /// "(x, y)", for messages and representations.
 std::string Format(const TVyrLogPoint& point);
+/// "(x, y)" of the shortest decimals that read back as the doubles.
+std::string Format(const TVyrPhsPoint& point);
 
 /// The pixel type of a numpy dtype: uint8, uint16, float32, float64 in the
 /// machine's byte order; TypeError for any other. `what` names the dtype's

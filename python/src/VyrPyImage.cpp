@@ -29,27 +29,33 @@ int CheckSize(py::ssize_t size, const char* what) {
   return static_cast<int>(size);
 }
 
-// The row stride in bytes when CVyrImage can describe the array as it is:
-// channels adjacent, pixels adjacent, rows a positive whole number of samples
-// apart and at least a row long, the first sample aligned. 0 when it cannot.
-// Strides of axes of length 1 do not matter.
-std::ptrdiff_t DescribableRowStride(const py::array& a, int width, int height, int channels) {
+// The row and pixel strides in bytes when CVyrImage can describe the array
+// as it is: the channels of a pixel adjacent, pixels and rows a positive
+// whole number of samples apart (a pixel at least a pixel long), the first
+// sample aligned. Such arrays include row ranges, column ranges and steps,
+// one channel of an interleaved array and transposed arrays. {0, 0} when it
+// cannot (negative or zero strides, channels apart). Strides of axes of
+// length 1 do not matter.
+struct SStrides {
+  std::ptrdiff_t row;
+  std::ptrdiff_t pixel;
+};
+
+SStrides DescribableStrides(const py::array& a, int width, int height, int channels) {
   const py::ssize_t item = a.itemsize();
-  const py::ssize_t rowBytes = static_cast<py::ssize_t>(width) * channels * item;
+  const py::ssize_t pixelBytes = channels * item;
   if (reinterpret_cast<std::uintptr_t>(a.data()) % static_cast<std::uintptr_t>(item) != 0) {
-    return 0;
+    return {0, 0};
   }
   if (a.ndim() == 3 && channels > 1 && a.strides(2) != item) {
-    return 0;
+    return {0, 0};
   }
-  if (width > 1 && a.strides(1) != channels * item) {
-    return 0;
+  const py::ssize_t pixel = width > 1 ? a.strides(1) : pixelBytes;
+  const py::ssize_t row = height > 1 ? a.strides(0) : static_cast<py::ssize_t>(width) * pixel;
+  if (pixel < pixelBytes || pixel % item != 0 || row <= 0 || row % item != 0) {
+    return {0, 0};
   }
-  if (height == 1) {
-    return rowBytes;
-  }
-  const py::ssize_t stride = a.strides(0);
-  return stride >= rowBytes && stride % item == 0 ? stride : 0;
+  return {row, pixel};
 }
 
 std::string Tuple(const py::ssize_t* values, py::ssize_t count) {
@@ -90,8 +96,8 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
   const int width = CheckSize(m_Array.shape(1), "width");
 
   py::array pixels = m_Array;
-  std::ptrdiff_t rowStride = DescribableRowStride(m_Array, width, height, channels);
-  if (rowStride == 0) {
+  SStrides strides = DescribableStrides(m_Array, width, height, channels);
+  if (strides.row == 0) {
     m_Copied = "strides " + Tuple(m_Array.strides(), ndim) + " of a " + vyrpy::Str(m_Array.dtype()) +
                " array of shape " + Tuple(m_Array.shape(), ndim);
     if (reinterpret_cast<std::uintptr_t>(m_Array.data()) % static_cast<std::uintptr_t>(m_Array.itemsize()) != 0) {
@@ -99,21 +105,27 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
     }
     m_Copy = m_Array.attr("copy")("C");
     pixels = m_Copy;
-    rowStride = static_cast<std::ptrdiff_t>(width) * channels * m_Copy.itemsize();
+    strides.pixel = static_cast<std::ptrdiff_t>(channels) * m_Copy.itemsize();
+    strides.row = static_cast<std::ptrdiff_t>(width) * strides.pixel;
   }
   // Injection writes through the pointer; it refuses read-only arrays and
-  // copies before it gets here.
+  // copies before it gets here. Packed rows take the block kernels.
   void* data = const_cast<void*>(pixels.data());
-  switch (m_Image.Attach(data, width, height, rowStride, type, channels)) {
+  const auto pixelBytes = static_cast<std::ptrdiff_t>(channels) * pixels.itemsize();
+  const bool packed = strides.pixel == pixelBytes && strides.row >= static_cast<std::ptrdiff_t>(width) * pixelBytes;
+  const CVyrImage::ERR_TYPE err =
+      packed ? m_Image.Attach(data, width, height, strides.row, type, channels)
+             : m_Image.AttachStrided(data, width, height, strides.row, strides.pixel, type, channels);
+  switch (err) {
   case CVyrImage::ERR_NONE: break;
   case CVyrImage::ERR_SIZE_OVERFLOW: throw py::value_error("the image array is too large to address");
   default: throw py::value_error("the image array cannot be wrapped");
   }
   const auto first = reinterpret_cast<std::uintptr_t>(data);
-  const auto rowBytes = static_cast<std::uintptr_t>(width) * static_cast<std::uintptr_t>(channels) *
-                        static_cast<std::uintptr_t>(pixels.itemsize());
   m_pPixelLock = std::make_unique<CVyrPyPixelLock>(
-      first, first + static_cast<std::uintptr_t>(height - 1) * static_cast<std::uintptr_t>(rowStride) + rowBytes);
+      first, first + static_cast<std::uintptr_t>(height - 1) * static_cast<std::uintptr_t>(strides.row) +
+                 static_cast<std::uintptr_t>(width - 1) * static_cast<std::uintptr_t>(strides.pixel) +
+                 static_cast<std::uintptr_t>(pixelBytes));
 
   if (!IsCopied()) {
     const py::detail::PyArray_Proxy* proxy = Proxy(m_Array);
@@ -179,15 +191,25 @@ py::array CVyrPyImage::CopyPixels() {
   const CVyrImage& image = m_Image;
   const auto* src = static_cast<const std::uint8_t*>(image.GetData());
   const std::ptrdiff_t stride = image.GetStride();
-  const auto rowBytes =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * static_cast<std::size_t>(out.itemsize());
+  const std::ptrdiff_t pixelStride = image.GetPixelStride();
+  const auto pixelBytes = static_cast<std::size_t>(channels) * static_cast<std::size_t>(out.itemsize());
+  const auto rowBytes = static_cast<std::size_t>(width) * pixelBytes;
   {
     CVyrPyGil gil;
     std::shared_lock<CVyrPyPixelLock> reading(*m_pPixelLock, std::defer_lock);
     gil.ReleaseFor(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     gil.Acquire(reading);
     for (int y = 0; y < height; ++y) {
-      std::memcpy(dst + static_cast<std::size_t>(y) * rowBytes, src + y * stride, rowBytes);
+      std::uint8_t* to = dst + static_cast<std::size_t>(y) * rowBytes;
+      const std::uint8_t* from = src + y * stride;
+      if (pixelStride == static_cast<std::ptrdiff_t>(pixelBytes)) {
+        std::memcpy(to, from, rowBytes);
+        continue;
+      }
+      // A strided view: pixel by pixel.
+      for (int x = 0; x < width; ++x) {
+        std::memcpy(to + static_cast<std::size_t>(x) * pixelBytes, from + x * pixelStride, pixelBytes);
+      }
     }
   }
   return out;

@@ -5,6 +5,7 @@
 #include "VyrPyGil.h"
 #include "VyrPyImage.h"
 #include "VyrPyPixelLock.h"
+#include "VyrPyProfile.h"
 #include "VyrPyRegion.h"
 
 #include <pybind11/stl.h>
@@ -38,6 +39,18 @@ Line, Circle, Arc
     The regions; `Region` is their common base.
 RoiCoords
     A region's integer points with their thickness and label.
+Path, InclusiveLine
+    Polylines and lines through points given in floats, sampled as
+    profiles are measured.
+
+Functions
+---------
+profile_line
+    A drop-in for ``skimage.measure.profile_line``.
+
+Every ``extract`` also reads through the profile layer: bands of parallel
+paths (``width``) with a reduction across them, nearest, linear or cubic
+reading, and scipy's border modes.
 
 Examples
 --------
@@ -74,12 +87,15 @@ ValueError
 
 Notes
 -----
-Arrays whose rows hold adjacent pixels of adjacent channels are wrapped
-without copying: C-contiguous arrays and views such as
-``a[100:200, 50:300]``. Other layouts (a channel plane ``rgb[..., 0]``,
-``a[:, ::2]``, ``a.T``, ``a[::-1]``, unaligned memory) are copied when the
-image is made: the image then reads that copy, does not see later changes
-of the array, and refuses injection. `copied` tells which.
+Arrays whose pixels hold adjacent channels, with pixels and rows a
+positive whole number of samples apart, are wrapped without copying:
+C-contiguous arrays and views such as ``a[100:200, 50:300]``, a channel
+plane ``rgb[..., 0]``, ``a[:, ::2]`` and ``a.T`` (the views that are not
+packed rows are read and written point by point, a little slower). Other
+layouts (``a[::-1]``, ``rgb[..., ::-1]``, broadcast or unaligned memory)
+are copied when the image is made: the image then reads that copy, does
+not see later changes of the array, and refuses injection. `copied` tells
+which.
 
 The array is checked on every call: once its memory, shape, strides or
 dtype changed under the image (``a.data = ...``, ``a.shape = ...``), the
@@ -104,6 +120,8 @@ True
 >>> vyrsampler.Image(pixels[100:200, 50:300]).copied
 False
 >>> vyrsampler.Image(pixels[..., 0]).copied
+False
+>>> vyrsampler.Image(pixels[::-1]).copied
 True
 )doc";
 
@@ -194,19 +212,53 @@ dtype : numpy dtype, optional
     for a float64 image and float32 for the others; float64 gives the
     exact interpolated values; integer types round to nearest (halves up)
     and saturate.
+width : int, optional
+    Reads a band of `width` parallel paths one pixel apart, centred on the
+    path, along its normal: a line's perpendicular, the radius of a circle
+    or arc (concentric paths). 1 when not given.
+reduce : {'mean', 'median', 'min', 'max', 'sum', 'none'}, optional
+    How the `width` values across the band at a sample become one; 'none'
+    keeps them all. 'mean' when not given.
+order : {0, 1, 3}, optional
+    Nearest, linear or cubic B-spline interpolation (the cubic one
+    prefiltered, as ``scipy.ndimage.map_coordinates`` reads). When not given,
+    1 if `interpolate` else 0.
+mode : {'constant', 'nearest', 'reflect', 'mirror', 'wrap'}, optional
+    What lies beyond the border: scipy.ndimage's 'grid-constant',
+    'nearest', 'reflect', 'mirror' and 'grid-wrap'. 'constant' when not
+    given.
+cval : float, optional
+    The value beyond the border in the 'constant' mode; 0.0 when not given.
+return_inside : bool, optional
+    Also returns which values saw the image.
 
 Returns
 -------
-numpy.ndarray
-    (N,) for a 2-D image, (N, channels) for a 3-D one, one row per sample.
-    Samples whose nearest pixel lies outside the image read 0.
+numpy.ndarray, or a tuple (values, inside) with `return_inside`
+    The values: (N,) for a 2-D image, (N, channels) for a 3-D one, one row
+    per sample; with reduce='none', (N, width) or (N, width, channels),
+    column j at offset j - (width - 1) / 2 against the normal, so that the
+    columns come in the order of ``skimage.measure.profile_line``'s. The
+    inside flags are bool, (N,) or with reduce='none' (N, width): True where
+    the nearest pixel of the point read (of any point across the band)
+    lies in the image.
 
 Raises
 ------
 ValueError
-    When the region cannot be sampled.
+    When the region cannot be sampled, or for an option outside its
+    choices (a width below 1, a band across a region without a normal).
 TypeError
-    For an unsupported dtype.
+    For an unsupported dtype or an option of the wrong type.
+
+Notes
+-----
+With none of width, reduce, order, mode and cval given, the region reads
+as it always has: bilinear taps clamped to the image, and a sample whose
+nearest pixel lies outside reads 0. Given any of them, the profile layer
+reads: each value an exact double read with `order` and `mode`, reduced
+in double precision, then converted to `dtype`. A cubic reading
+prefilters the whole image on every call, as scipy does.
 
 Examples
 --------
@@ -220,6 +272,18 @@ Examples
 [2.5, 25.0]
 >>> line.extract(interpolate=False).tolist()
 [0.0, 30.0]
+
+A band three pixels wide, kept and averaged:
+
+>>> pixels = np.arange(12, dtype=np.uint8).reshape(3, 4)
+>>> line = vyrsampler.Line(pixels, (0, 1), (3, 1))
+>>> line.extract(width=3, reduce="none", dtype=np.uint8).tolist()
+[[8, 4, 0], [9, 5, 1], [10, 6, 2], [11, 7, 3]]
+>>> line.extract(width=3).tolist()
+[4.0, 5.0, 6.0, 7.0]
+>>> values, inside = line.extract(width=5, mode="nearest", return_inside=True)
+>>> values.tolist(), inside.tolist()
+([4.0, 5.0, 6.0, 7.0], [True, True, True, True])
 )doc";
 
 const char* const kInjectDoc = R"doc(Writes values into the image along the path.
@@ -371,6 +435,10 @@ points : iterable of (int, int) or RoiCoords
     Instead of `start` and `end`: the logical points (points 0 and 1 are the
     end points; further ones are kept but not read), or a `RoiCoords` with
     its thickness and label.
+spacing : {'region', 'inclusive'}, optional
+    'region' (the default) makes this Line. 'inclusive' makes an
+    `InclusiveLine` from `start` to `end` instead, whose end points may be
+    floats: the samples of ``skimage.measure.profile_line``.
 
 Raises
 ------
@@ -512,6 +580,12 @@ std::string Repr(const CVyrRoiCoords& coords) {
 
 py::object ImageOf(const py::object& image) { return vyrpy::ToImageObject(image, "image"); }
 
+void CheckRegionSpacing(const py::object& spacing) {
+  if (!py::isinstance<py::str>(spacing) || spacing.cast<std::string>() != "region") {
+    throw py::value_error("spacing must be 'region' or 'inclusive', got " + vyrpy::Str(py::repr(spacing)));
+  }
+}
+
 py::tuple CheckState(const py::tuple& state, std::size_t size, const char* what) {
   if (state.size() != size) {
     throw py::value_error(std::string("a pickled ") + what + " holds " + std::to_string(size) + " values, got " +
@@ -615,7 +689,18 @@ void BindRegions(py::module_& m) {
   py::class_<CVyrPyRegion>(m, "Region", kRegionDoc)
       .def_property_readonly("image", &CVyrPyRegion::GetImageObject, "The `Image` the region is bound to.")
       .def("samples", &CVyrPyRegion::Samples, kSamplesDoc)
-      .def("extract", &CVyrPyRegion::Extract, py::arg("interpolate") = true, py::arg("dtype") = py::none(), kExtractDoc)
+      .def(
+          "extract",
+          [](CVyrPyRegion& region, bool interpolate, const py::object& dtype, const py::object& width,
+             const py::object& reduce, const py::object& order, const py::object& mode, const py::object& cval,
+             bool returnInside) {
+            return region.Extract(
+                interpolate, dtype,
+                vyrpy::ParseProfileRequest(interpolate, width, reduce, order, mode, cval, returnInside));
+          },
+          py::arg("interpolate") = true, py::arg("dtype") = py::none(), py::kw_only(), py::arg("width") = py::none(),
+          py::arg("reduce") = py::none(), py::arg("order") = py::none(), py::arg("mode") = py::none(),
+          py::arg("cval") = py::none(), py::arg("return_inside") = false, kExtractDoc)
       .def("inject", &CVyrPyRegion::Inject, py::arg("values"), kInjectDoc)
       .def("bounding_rect", &CVyrPyRegion::BoundingRect, kBoundingRectDoc)
       .def_property("logical_coords", &CVyrPyRegion::GetLogicalCoords, &CVyrPyRegion::SetLogicalCoords,
@@ -627,16 +712,21 @@ void BindRegions(py::module_& m) {
       .def("__deepcopy__", &CVyrPyRegion::DeepCopy, py::arg("memo"))
       .def("__repr__", &CVyrPyRegion::Repr);
 
+  // spacing='inclusive' never gets here: the package's Line.__new__ makes an
+  // InclusiveLine of those arguments instead.
   py::class_<CVyrPyLine, CVyrPyRegion>(m, "Line", kLineDoc)
-      .def(py::init([](const py::object& image, const py::object& start, const py::object& end) {
-             return std::make_unique<CVyrPyLine>(
-                 ImageOf(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(end, "end")}));
-           }),
-           py::arg("image"), py::arg("start"), py::arg("end"))
-      .def(py::init([](const py::object& image, const py::object& points) {
+      .def(py::init(
+               [](const py::object& image, const py::object& start, const py::object& end, const py::object& spacing) {
+                 CheckRegionSpacing(spacing);
+                 return std::make_unique<CVyrPyLine>(
+                     ImageOf(image), CoordsOf({vyrpy::ToPoint(start, "start"), vyrpy::ToPoint(end, "end")}));
+               }),
+           py::arg("image"), py::arg("start"), py::arg("end"), py::kw_only(), py::arg("spacing") = "region")
+      .def(py::init([](const py::object& image, const py::object& points, const py::object& spacing) {
+             CheckRegionSpacing(spacing);
              return std::make_unique<CVyrPyLine>(ImageOf(image), CoordsOf(points));
            }),
-           py::arg("image"), py::arg("points"))
+           py::arg("image"), py::arg("points"), py::kw_only(), py::arg("spacing") = "region")
       .def(RegionPickle<CVyrPyLine>("Line"));
 
   py::class_<CVyrPyArc, CVyrPyRegion>(m, "Arc", kArcDoc)
@@ -693,6 +783,7 @@ PYBIND11_MODULE(_vyrsampler, m) {
   BindImage(m);
   BindRoiCoords(m);
   BindRegions(m);
+  vyrpy::BindProfiles(m);
   BindInternals(m);
   py::delattr(m, "__module__");
 }

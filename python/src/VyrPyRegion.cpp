@@ -123,22 +123,27 @@ py::array CVyrPyRegion::Samples() {
   return py::array_t<double>({count, py::ssize_t{2}}, data, Owner(std::move(xy)));
 }
 
-py::array CVyrPyRegion::Extract(bool interpolate, const py::object& dtype) {
-  // A float64 image keeps its precision: 16777217.0 is no float32.
-  const EVyrPixelType type = !dtype.is_none() ? vyrpy::PixelTypeOf(py::dtype::from_args(dtype), "a profile")
-                             : m_pImage->GetPixelType() == VYR_PIXEL_F64 ? VYR_PIXEL_F64
-                                                                         : VYR_PIXEL_F32;
+py::object CVyrPyRegion::Extract(bool interpolate, const py::object& dtype, const vyrpy::SProfileRequest& request) {
+  if (request.m_bProfile) {
+    return ExtractProfile(dtype, request);
+  }
+  const EVyrPixelType type = vyrpy::ExtractType(dtype, m_pImage->GetPixelType());
   m_pImage->CheckArray(false, "cannot extract from this ", GetName());
   auto profile = std::make_unique<CVyrImage>();
   static_cast<void>(profile->SetEmpty(type, m_pImage->GetChannels()));
+  std::vector<std::uint8_t> inside;
   CVyrRoiCoords coords;
   enum { kDone, kNoSamples, kRefused } status = kDone;
   Locked([&](CVyrPyGil& gil) {
     gil.ReleaseFor(CountSamples());
-    if (EnsureSamples() == nullptr) {
+    const TVyrPhsPointList* samples = EnsureSamples();
+    if (samples == nullptr) {
       Rx().GetLogicalCoords(&coords);
       status = kNoSamples;
       return;
+    }
+    if (request.m_bReturnInside) {
+      inside = vyrpy::NearestInside(*samples, m_pImage->GetWidth(), m_pImage->GetHeight());
     }
     std::shared_lock<CVyrPyPixelLock> reading(m_pImage->GetPixelLock(), std::defer_lock);
     gil.Acquire(reading);
@@ -152,22 +157,41 @@ py::array CVyrPyRegion::Extract(bool interpolate, const py::object& dtype) {
   if (status == kRefused) {
     throw py::value_error(std::string("cannot extract this ") + GetName() + ": it has more than 2**31 - 1 samples");
   }
+  py::array values = vyrpy::ProfileArray(std::move(profile), m_pImage->HasChannelAxis());
+  if (!request.m_bReturnInside) {
+    return values;
+  }
+  return py::make_tuple(values, vyrpy::InsideArray(inside));
+}
 
-  const py::dtype outType = vyrpy::DtypeOf(profile->GetPixelType());
-  const py::ssize_t item = outType.itemsize();
-  const py::ssize_t channels = profile->GetChannels();
-  const py::ssize_t count = profile->GetWidth();
-  std::vector<py::ssize_t> shape{count};
-  std::vector<py::ssize_t> strides{channels * item};
-  if (m_pImage->HasChannelAxis()) {
-    shape.push_back(channels);
-    strides.push_back(item);
+py::object CVyrPyRegion::ExtractProfile(const py::object& dtype, const vyrpy::SProfileRequest& request) {
+  const EVyrPixelType type = vyrpy::ExtractType(dtype, m_pImage->GetPixelType());
+  m_pImage->CheckArray(false, "cannot extract from this ", GetName());
+  CVyrProfileValues values;
+  CVyrRoiCoords coords;
+  CVyrProfilePath::ERR_TYPE pathErr = CVyrProfilePath::ERR_NONE;
+  CVyrProfiler::ERR_TYPE err = CVyrProfiler::ERR_NONE;
+  Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(vyrpy::ProfileWork(CountSamples(), request.m_Options, *m_pImage));
+    CVyrProfilePath path;
+    pathErr = path.SetRegion(Rx());
+    if (pathErr == CVyrProfilePath::ERR_NO_SAMPLES) {
+      Rx().GetLogicalCoords(&coords);
+    }
+    if (pathErr == CVyrProfilePath::ERR_NONE) {
+      err = vyrpy::ReadProfile(*m_pImage, path, request.m_Options, gil, &values);
+    }
+  });
+  if (pathErr == CVyrProfilePath::ERR_NO_SAMPLES) {
+    ThrowNoSamples(coords);
   }
-  if (count == 0) {
-    return py::array(outType, shape, strides);
+  if (pathErr != CVyrProfilePath::ERR_NONE) {
+    vyrpy::ThrowPathError(GetName(), pathErr);
   }
-  void* data = profile->GetData();
-  return py::array(outType, shape, strides, data, Owner(std::move(profile)));
+  if (err != CVyrProfiler::ERR_NONE) {
+    vyrpy::ThrowProfileError(GetName(), err);
+  }
+  return vyrpy::ProfileResult(values, request.m_Options, m_pImage->HasChannelAxis(), type, request.m_bReturnInside);
 }
 
 void CVyrPyRegion::Inject(const py::object& values) {
@@ -190,39 +214,8 @@ void CVyrPyRegion::Inject(const py::object& values) {
   if (!sampled) {
     ThrowNoSamples(coords);
   }
-  if (count > static_cast<unsigned int>(std::numeric_limits<int>::max())) {
-    throw py::value_error(std::string("cannot inject into this ") + GetName() + ": it has more than 2**31 - 1 samples");
-  }
-
-  // The values as float64 (exact for every pixel type), in the profile's
-  // shape: a scalar fills the path, a (channels,) row gives every sample the
-  // same colour.
-  const int channels = m_pImage->GetChannels();
-  py::tuple shape = m_pImage->HasChannelAxis() ? py::make_tuple(count, channels) : py::make_tuple(count);
-  const py::module_ numpy = py::module_::import("numpy");
-  const py::array given = numpy.attr("asarray")(values, py::arg("dtype") = "float64");
-  py::object fitted;
-  try {
-    fitted = numpy.attr("broadcast_to")(given, shape);
-  } catch (py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) {
-      throw;
-    }
-    throw py::value_error("values of shape " + FormatShape(given) + " do not fit the " + std::to_string(count) +
-                          " samples of this " + GetName() + ": give shape " + vyrpy::Str(shape) +
-                          " or one that broadcasts to it");
-  }
-  const DoubleArray source = DoubleArray::ensure(fitted);
-  if (!source) {
-    throw py::error_already_set();
-  }
-  CVyrImage row;
-  // Read only: SetPixelSet takes its source as const.
-  if (row.Attach(const_cast<double*>(source.data()), static_cast<int>(count), 1,
-                 static_cast<std::ptrdiff_t>(count) * channels * static_cast<std::ptrdiff_t>(sizeof(double)),
-                 VYR_PIXEL_F64, channels) != CVyrImage::ERR_NONE) {
-    throw py::value_error("the values cannot be read");
-  }
+  const auto source = vyrpy::FitValues(values, count, *m_pImage, GetName());
+  CVyrImage row = vyrpy::ValueRow(source, count, m_pImage->GetChannels());
   // Converting the values ran Python code, which may have changed the array.
   m_pImage->CheckArray(true, "cannot inject into this ", GetName());
   const bool written = Locked([&](CVyrPyGil& gil) {
@@ -388,3 +381,66 @@ std::string CVyrPyArc::WhyNoSamples(const CVyrRoiCoords& coords) const {
 std::unique_ptr<CVyrPyRegion> CVyrPyCircle::Create(py::object image, const CVyrRoiCoords& coords) const {
   return std::make_unique<CVyrPyCircle>(std::move(image), coords);
 }
+
+namespace vyrpy {
+
+py::array ProfileArray(std::unique_ptr<CVyrImage> profile, bool channelAxis) {
+  const py::dtype outType = DtypeOf(profile->GetPixelType());
+  const py::ssize_t item = outType.itemsize();
+  const py::ssize_t channels = profile->GetChannels();
+  const py::ssize_t count = profile->GetWidth();
+  std::vector<py::ssize_t> shape{count};
+  std::vector<py::ssize_t> strides{channels * item};
+  if (channelAxis) {
+    shape.push_back(channels);
+    strides.push_back(item);
+  }
+  if (count == 0) {
+    return py::array(outType, shape, strides);
+  }
+  void* data = profile->GetData();
+  return py::array(outType, shape, strides, data, Owner(std::move(profile)));
+}
+
+DoubleArray FitValues(const py::object& values, unsigned int count, const CVyrPyImage& image, const char* name) {
+  if (values.is_none()) {
+    throw py::type_error(std::string("cannot inject into this ") + name + ": values must be numbers, got None");
+  }
+  if (count > static_cast<unsigned int>(std::numeric_limits<int>::max())) {
+    throw py::value_error(std::string("cannot inject into this ") + name + ": it has more than 2**31 - 1 samples");
+  }
+  // The values as float64 (exact for every pixel type), in the profile's
+  // shape.
+  const int channels = image.GetChannels();
+  py::tuple shape = image.HasChannelAxis() ? py::make_tuple(count, channels) : py::make_tuple(count);
+  const py::module_ numpy = py::module_::import("numpy");
+  const py::array given = numpy.attr("asarray")(values, py::arg("dtype") = "float64");
+  py::object fitted;
+  try {
+    fitted = numpy.attr("broadcast_to")(given, shape);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) {
+      throw;
+    }
+    throw py::value_error("values of shape " + FormatShape(given) + " do not fit the " + std::to_string(count) +
+                          " samples of this " + name + ": give shape " + Str(shape) + " or one that broadcasts to it");
+  }
+  DoubleArray source = DoubleArray::ensure(fitted);
+  if (!source) {
+    throw py::error_already_set();
+  }
+  return source;
+}
+
+CVyrImage ValueRow(const DoubleArray& values, unsigned int count, int channels) {
+  CVyrImage row;
+  // Read only: SetPixelSet takes its source as const.
+  if (row.Attach(const_cast<double*>(values.data()), static_cast<int>(count), 1,
+                 static_cast<std::ptrdiff_t>(count) * channels * static_cast<std::ptrdiff_t>(sizeof(double)),
+                 VYR_PIXEL_F64, channels) != CVyrImage::ERR_NONE) {
+    throw py::value_error("the values cannot be read");
+  }
+  return row;
+}
+
+} // namespace vyrpy

@@ -15,6 +15,7 @@
 #include "VyrPyConvert.h"
 #include "VyrPyGil.h"
 #include "VyrPyImage.h"
+#include "VyrPyProfile.h"
 
 #include <vyr/VyrRoiCoords.h>
 #include <vyr/VyrRxArc.h>
@@ -58,8 +59,10 @@ public:
   py::array Samples();
   /// The image's values at the samples: (N,) for a 2-D image, (N, channels)
   /// for a 3-D one, of `dtype` (None: float64 for a float64 image, float32
-  /// for the others).
-  py::array Extract(bool interpolate, const py::object& dtype);
+  /// for the others). With a profile request (see vyrpy::SProfileRequest)
+  /// the profile layer reads them; with m_bReturnInside the result is the
+  /// tuple (values, inside).
+  py::object Extract(bool interpolate, const py::object& dtype, const vyrpy::SProfileRequest& request);
   /// Writes `values`, broadcast to the profile's shape, along the path.
   void Inject(const py::object& values);
   /// (left, top, right, bottom), inclusive.
@@ -117,6 +120,8 @@ protected:
   std::mutex m_Lock;
 
 private:
+  py::object ExtractProfile(const py::object& dtype, const vyrpy::SProfileRequest& request);
+
   struct SSnapshot {
     CVyrRoiCoords m_Coords;
     TVyrPhsPointList m_Samples;
@@ -125,6 +130,25 @@ private:
   SSnapshot Snapshot();
   std::unique_ptr<CVyrPyRegion> Rebuild(py::object image, SSnapshot&& snapshot) const;
 };
+
+namespace vyrpy {
+
+/// A profile image (one row, one pixel per sample) as an (N,) or, with
+/// `channelAxis`, (N, channels) array that owns it.
+py::array ProfileArray(std::unique_ptr<CVyrImage> profile, bool channelAxis);
+
+/// `values` as float64 in the shape of a profile of `count` samples of
+/// `image`, broadcast: a scalar fills the path, a (channels,) row gives
+/// every sample the same colour. TypeError for None, ValueError naming
+/// `name` for values that do not fit.
+py::array_t<double, py::array::c_style | py::array::forcecast> FitValues(const py::object& values, unsigned int count,
+                                                                         const CVyrPyImage& image, const char* name);
+
+/// A one-row image on `values` (from FitValues), for SetPixelSet.
+CVyrImage ValueRow(const py::array_t<double, py::array::c_style | py::array::forcecast>& values, unsigned int count,
+                   int channels);
+
+} // namespace vyrpy
 
 /// The shared body of the shapes.
 template <class TRx> class TVyrPyRegion : public CVyrPyRegion {

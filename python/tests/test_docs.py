@@ -31,6 +31,8 @@ def test_every_public_class_and_method_is_documented():
     undocumented = []
     for name in public_names(vars(vyrsampler)):
         value = getattr(vyrsampler, name)
+        if inspect.isfunction(value) and not (value.__doc__ or "").strip():
+            undocumented.append(name)
         if inspect.isclass(value):
             members = [(f"{name}.{m}", v) for m, v in vars(value).items() if not m.startswith("_")]
             for full, member in [(name, value)] + members:
@@ -55,6 +57,7 @@ def stub_classes():
         return own[name].union(*(members(b) for b in bases[name] if b in own))
 
     top = {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
+    top |= {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
     return public_names(top), {name: members(name) for name in own}
 
 

@@ -66,20 +66,20 @@ def coordinates(shape, dtype=np.uint16):
 
 gray = coordinates((40, 50))
 rgb = coordinates((40, 50, 3))
-# Views as users hold them: wrapped where CVyrImage can describe them (rows
-# of adjacent pixels of adjacent channels, a positive row stride), copied
-# where it cannot.
+# Views as users hold them: wrapped where CVyrImage can describe them
+# (adjacent channels, pixels and rows a positive whole number of samples
+# apart), copied where it cannot.
 LAYOUTS = [
     ("contiguous", gray, False),
     ("rows and columns cut out", gray[10:30, 5:45], False),
     ("every other row", gray[::2], False),
     ("rgb cut out", rgb[5:35, 10:40], False),
-    ("one channel kept as an axis", rgb[..., 1:2], True),
+    ("one channel kept as an axis", rgb[..., 1:2], False),
     ("one column", gray[:, 7:8], False),
     ("one row, any row stride", np.lib.stride_tricks.as_strided(gray, (1, 50), (0, 2)), False),
-    ("channel plane", rgb[..., 0], True),
-    ("every other column", gray[:, ::2], True),
-    ("transposed", gray.T, True),
+    ("channel plane", rgb[..., 0], False),
+    ("every other column", gray[:, ::2], False),
+    ("transposed", gray.T, False),
     ("rows reversed", gray[::-1], True),
     ("channels reversed", rgb[..., ::-1], True),
     ("broadcast rows", np.broadcast_to(gray[:1], (4, 50)), True),
@@ -106,16 +106,26 @@ def test_wrapped_views_write_the_callers_array_and_copies_refuse_to():
     assert pixels[7, 10:25].tolist() == [[1, 2, 3]] * 15
     assert np.count_nonzero(pixels) == 15 * 3  # nothing outside the view's row
 
+    # A channel plane is wrapped too: injection writes that channel only.
     plane = pixels[..., 0]
     line = vs.Line(plane, (0, 7), (29, 7))
+    assert not line.image.copied
+    line.inject(9)
+    assert pixels[7, :, 0].tolist() == [9] * 30
+    assert np.count_nonzero(pixels[..., 1:]) == 15 * 2
+
+    # A layout it cannot describe is read from a copy and refuses injection.
+    reversed_rows = pixels[::-1]
+    line = vs.Line(reversed_rows, (0, 7), (29, 7))
     assert line.image.copied
     before = pixels.copy()
-    with pytest.raises(ValueError, match=r"reads a copy of its array, whose layout \(strides \(90, 3\)"):
-        line.inject(9)
+    with pytest.raises(ValueError, match=r"reads a copy of its array, whose layout \(strides \(-90, 3, 1\)"):
+        line.inject(7)
     assert np.array_equal(pixels, before)
-    # The copy was taken when the image was made.
-    pixels[7, :, 0] = 50
-    assert line.extract(dtype=np.float64)[10] == 1.0
+    # The copy was taken when the image was made: row 7 of the reversed rows
+    # is row 12, still 0 there.
+    pixels[12, :, 0] = 50
+    assert line.extract(dtype=np.float64)[10].tolist() == [0.0, 0.0, 0.0]
 
 
 def test_the_array_lives_as_long_as_image_or_region():

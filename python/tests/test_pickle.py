@@ -21,7 +21,8 @@ IMAGES = {
     "uint16": coordinate_image(40, 30, np.uint16),
     "float32 rgb": rgb,
     "float64 view": coordinate_image(40, 30, np.float64)[5:25, 3:33],
-    "uint8 channel plane (read from a copy)": np.arange(24, dtype=np.uint8).reshape(2, 4, 3)[..., 1],
+    "uint8 channel plane": np.arange(24, dtype=np.uint8).reshape(2, 4, 3)[..., 1],
+    "uint8 rows reversed (read from a copy)": np.arange(12, dtype=np.uint8).reshape(3, 4)[::-1],
 }
 
 

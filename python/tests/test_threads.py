@@ -158,3 +158,20 @@ def test_pixel_locks_belong_to_the_memory_and_go_with_the_last_image():
     del images
     gc.collect()
     assert blocks() == before
+
+
+def test_profiles_in_threads_match_one_thread(rng, release_gil):
+    # Every call gives up the GIL; the cubic ones prefilter side by side.
+    pixels = random_pixels(rng, np.uint16, (60, 80, 3))
+    path = vs.Path(pixels, [(1.5, 2.0), (70.25, 40.0), (10.0, 55.5)])
+    calls = [
+        lambda: vs.profile_line(pixels, (2.5, 1.0), (55.0, 77.5), linewidth=5, order=3, mode="mirror"),
+        lambda: vs.profile_line(pixels, (50.0, 3.0), (4.0, 70.0), linewidth=4, reduce_func=None),
+        lambda: path.extract(width=3, reduce="median", order=3, mode="constant", cval=7.0),
+        lambda: vs.Circle(pixels, (40, 30), (60, 30)).extract(width=3, order=1),
+    ]
+    serial = [call() for call in calls]
+    with ThreadPoolExecutor(THREADS) as pool:
+        for _ in range(5):
+            threaded = list(pool.map(lambda k: calls[k % len(calls)](), range(4 * len(calls))))
+            assert all(np.array_equal(got, serial[k % len(calls)]) for k, got in enumerate(threaded))

@@ -1,6 +1,6 @@
 """Type stubs of the package vyrsampler."""
 
-from typing import Any, Iterable, Sequence, Tuple, Union, overload
+from typing import Any, Callable, Iterable, Literal, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -15,6 +15,25 @@ _ImageLike = Union["Image", npt.NDArray[Any]]
 _DTypeLike = Union[
     type[np.uint8], type[np.uint16], type[np.float32], type[np.float64], np.dtype[Any], str
 ]
+_FloatPointLike = Sequence[float]
+_FloatPointsLike = Union[Iterable[_FloatPointLike], npt.NDArray[Any]]
+_Reduce = Literal["mean", "median", "min", "max", "sum", "none"]
+_Mode = Literal["constant", "nearest", "reflect", "mirror", "wrap"]
+_Values = npt.NDArray[Any]
+_Inside = npt.NDArray[np.bool_]
+
+def profile_line(
+    image: _ImageLike,
+    src: npt.ArrayLike,
+    dst: npt.ArrayLike,
+    linewidth: int = 1,
+    order: int | None = None,
+    mode: str = "reflect",
+    cval: float = 0.0,
+    *,
+    reduce_func: Callable[..., Any] | None = ...,
+    exact: bool = False,
+) -> npt.NDArray[Any]: ...
 
 class Image:
     def __init__(self, array: npt.NDArray[Any]) -> None: ...
@@ -56,9 +75,32 @@ class Region:
     @property
     def image(self) -> Image: ...
     def samples(self) -> npt.NDArray[np.float64]: ...
+    @overload
     def extract(
-        self, interpolate: bool = True, dtype: _DTypeLike | None = None
-    ) -> npt.NDArray[Any]: ...
+        self,
+        interpolate: bool = True,
+        dtype: _DTypeLike | None = None,
+        *,
+        width: int | None = None,
+        reduce: _Reduce | None = None,
+        order: Literal[0, 1, 3] | None = None,
+        mode: _Mode | None = None,
+        cval: float | None = None,
+        return_inside: Literal[False] = False,
+    ) -> _Values: ...
+    @overload
+    def extract(
+        self,
+        interpolate: bool = True,
+        dtype: _DTypeLike | None = None,
+        *,
+        width: int | None = None,
+        reduce: _Reduce | None = None,
+        order: Literal[0, 1, 3] | None = None,
+        mode: _Mode | None = None,
+        cval: float | None = None,
+        return_inside: Literal[True],
+    ) -> Tuple[_Values, _Inside]: ...
     def inject(self, values: npt.ArrayLike) -> None: ...
     def bounding_rect(self) -> Tuple[int, int, int, int]: ...
     @property
@@ -74,10 +116,21 @@ class Region:
     def __setstate__(self, state: Tuple[_ImageLike, RoiCoords, npt.ArrayLike | None]) -> None: ...
 
 class Line(Region):
+    # spacing="inclusive" makes an InclusiveLine, of float end points.
     @overload
-    def __init__(self, image: _ImageLike, start: _PointLike, end: _PointLike) -> None: ...
+    def __new__(
+        cls, image: _ImageLike, start: _FloatPointLike, end: _FloatPointLike, *, spacing: Literal["inclusive"]
+    ) -> InclusiveLine: ...  # type: ignore[misc]
     @overload
-    def __init__(self, image: _ImageLike, points: _PointsLike) -> None: ...
+    def __new__(cls, image: _ImageLike, points: _FloatPointsLike, *, spacing: Literal["inclusive"]) -> InclusiveLine: ...  # type: ignore[misc]
+    @overload
+    def __new__(cls, *args: Any, spacing: Literal["region"] = "region", **kwargs: Any) -> Line: ...
+    @overload
+    def __init__(
+        self, image: _ImageLike, start: _PointLike, end: _PointLike, *, spacing: Literal["region"] = "region"
+    ) -> None: ...
+    @overload
+    def __init__(self, image: _ImageLike, points: _PointsLike, *, spacing: Literal["region"] = "region") -> None: ...
     def copy(self) -> Line: ...
 
 class Arc(Region):
@@ -95,3 +148,52 @@ class Circle(Arc):
     @overload
     def __init__(self, image: _ImageLike, points: _PointsLike) -> None: ...
     def copy(self) -> Circle: ...
+
+class Path:
+    def __init__(self, image: _ImageLike, points: _FloatPointsLike) -> None: ...
+    @property
+    def image(self) -> Image: ...
+    @property
+    def points(self) -> npt.NDArray[np.float64]: ...
+    def samples(self) -> npt.NDArray[np.float64]: ...
+    @overload
+    def extract(
+        self,
+        interpolate: bool = True,
+        dtype: _DTypeLike | None = None,
+        *,
+        width: int | None = None,
+        reduce: _Reduce | None = None,
+        order: Literal[0, 1, 3] | None = None,
+        mode: _Mode | None = None,
+        cval: float | None = None,
+        return_inside: Literal[False] = False,
+    ) -> _Values: ...
+    @overload
+    def extract(
+        self,
+        interpolate: bool = True,
+        dtype: _DTypeLike | None = None,
+        *,
+        width: int | None = None,
+        reduce: _Reduce | None = None,
+        order: Literal[0, 1, 3] | None = None,
+        mode: _Mode | None = None,
+        cval: float | None = None,
+        return_inside: Literal[True],
+    ) -> Tuple[_Values, _Inside]: ...
+    def inject(self, values: npt.ArrayLike) -> None: ...
+    def bounding_rect(self) -> Tuple[int, int, int, int]: ...
+    def copy(self) -> Path: ...
+    def __copy__(self) -> Path: ...
+    def __deepcopy__(self, memo: dict[int, Any]) -> Path: ...
+    def __getstate__(self) -> Tuple[Image, npt.NDArray[np.float64]]: ...
+    def __setstate__(self, state: Tuple[_ImageLike, _FloatPointsLike]) -> None: ...
+
+class InclusiveLine(Path):
+    def __init__(self, image: _ImageLike, start: _FloatPointLike, end: _FloatPointLike) -> None: ...
+    @property
+    def start(self) -> Tuple[float, float]: ...
+    @property
+    def end(self) -> Tuple[float, float]: ...
+    def copy(self) -> InclusiveLine: ...

@@ -1,0 +1,82 @@
+// VyrPyProfile.h: the profile layer (vyrprofile) in the bindings: the
+// keywords with which `extract` reads through it, its results as numpy
+// arrays, and the module's Path, InclusiveLine and profile_line core.
+//
+//   vyrpy::SProfileRequest request =
+//       vyrpy::ParseProfileRequest(true, width, reduce, order, mode, cval, false);
+//   if (request.m_bProfile) {
+//     CVyrProfileValues values;
+//     ... vyrpy::ReadProfile(image, path, request.m_Options, gil, &values) ...
+//     return vyrpy::ProfileResult(values, image.HasChannelAxis(), VYR_PIXEL_F32, false);
+//   }
+//
+// Reading holds the image's pixel lock shared and waits for it without the
+// GIL (see CVyrPyGil); a cubic profile counts the image's pixels as work too,
+// since its prefilter reads every one.
+#pragma once
+
+#include "VyrPyConvert.h"
+#include "VyrPyGil.h"
+#include "VyrPyImage.h"
+
+#include <vyr/VyrProfiles.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vyrpy {
+
+/// What an extraction was asked for beyond the regions' own reading.
+struct SProfileRequest {
+  /// True when any of width, reduce, order, mode and cval was given: the
+  /// values are then read by the profile layer, else as the regions read.
+  bool m_bProfile = false;
+  SVyrProfileOptions m_Options;
+  /// Return the inside flags with the values.
+  bool m_bReturnInside = false;
+};
+
+/// The keywords of `extract`; None stands for "not given". `interpolate`
+/// gives the order when `order` is None (1 or 0). TypeError and ValueError
+/// name the keyword.
+SProfileRequest ParseProfileRequest(bool interpolate, const py::object& width, const py::object& reduce,
+                                    const py::object& order, const py::object& mode, const py::object& cval,
+                                    bool returnInside);
+
+/// The type of an extraction's values: `dtype`, or for None float64 for a
+/// float64 image and float32 for the others. TypeError for other dtypes.
+EVyrPixelType ExtractType(const py::object& dtype, EVyrPixelType imageType);
+
+/// The work of a profile for the GIL's threshold: samples times width, plus
+/// the image's pixels when the reading is cubic.
+std::size_t ProfileWork(std::size_t samples, const SVyrProfileOptions& options, const CVyrPyImage& image);
+
+/// Reads `path` of `image` into `*out` with the image's pixel lock held
+/// shared, waiting for it through `gil`. C++ only: may run without the GIL.
+CVyrProfiler::ERR_TYPE ReadProfile(CVyrPyImage& image, const CVyrProfilePath& path, const SVyrProfileOptions& options,
+                                   CVyrPyGil& gil, CVyrProfileValues* out);
+
+/// ValueError "cannot extract this <name>: <why>".
+[[noreturn]] void ThrowProfileError(const char* name, CVyrProfiler::ERR_TYPE err);
+[[noreturn]] void ThrowPathError(const char* name, CVyrProfilePath::ERR_TYPE err);
+
+/// The values as `extract` gives them: (N,), or (N, width) when the
+/// reduction was VYR_REDUCE_NONE, with a channel axis last for a 3-D image;
+/// of `type`, with integers rounded half up and saturated. With
+/// `returnInside`, the tuple (values, inside) with bool flags of shape (N,)
+/// or (N, width).
+py::object ProfileResult(const CVyrProfileValues& values, const SVyrProfileOptions& options, bool channelAxis,
+                         EVyrPixelType type, bool returnInside);
+
+/// 1 for each sample whose nearest pixel lies in a width x height image,
+/// the inside rule of the profile layer. C++ only.
+std::vector<std::uint8_t> NearestInside(const TVyrPhsPointList& samples, int width, int height);
+
+/// The flags as a new (N,) bool array.
+py::array InsideArray(const std::vector<std::uint8_t>& inside);
+
+/// Binds Path, InclusiveLine and the private cores of profile_line.
+void BindProfiles(py::module_& m);
+
+} // namespace vyrpy
