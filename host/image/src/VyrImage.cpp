@@ -109,6 +109,50 @@ ERR CheckFormat(EVyrPixelType type, int channels) noexcept {
   return CVyrImage::ERR_NONE;
 }
 
+// The checks of Attach (pixelStride 0: packed pixels, rows at least a row
+// apart) and AttachStrided, in the order their codes take precedence.
+ERR CheckWrap(const void* data, int width, int height, std::ptrdiff_t rowStride, std::ptrdiff_t pixelStride,
+              EVyrPixelType type, int channels) noexcept {
+  if (data == nullptr) {
+    return CVyrImage::ERR_NULL_POINTER;
+  }
+  if (const ERR err = CheckFormat(type, channels); err != CVyrImage::ERR_NONE) {
+    return err;
+  }
+  if (width < 1 || height < 1) {
+    return CVyrImage::ERR_BAD_DIMENSION;
+  }
+  const auto sampleSize = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(type));
+  const std::ptrdiff_t pixelBytes = sampleSize * channels;
+  const bool packed = pixelStride == 0;
+  if (packed) {
+    pixelStride = pixelBytes;
+  }
+  if (rowStride <= 0 || rowStride % sampleSize != 0 || pixelStride < pixelBytes || pixelStride % sampleSize != 0) {
+    return CVyrImage::ERR_BAD_STRIDE;
+  }
+  // The last byte lies (height - 1) rows and (width - 1) pixels on from the
+  // first: that span must fit in memory addresses.
+  constexpr auto kLimit =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()),
+                              static_cast<std::uint64_t>(std::numeric_limits<std::size_t>::max()));
+  const auto rows = static_cast<std::uint64_t>(height - 1);
+  const auto columns = static_cast<std::uint64_t>(width - 1);
+  const auto row = static_cast<std::uint64_t>(rowStride);
+  const auto pixel = static_cast<std::uint64_t>(pixelStride);
+  if ((rows != 0 && row > kLimit / rows) || pixel > kLimit / (columns + 1) ||
+      row * rows > kLimit - pixel * columns - static_cast<std::uint64_t>(pixelBytes)) {
+    return CVyrImage::ERR_SIZE_OVERFLOW;
+  }
+  if (packed && rowStride < static_cast<std::ptrdiff_t>(width) * pixelBytes) {
+    return CVyrImage::ERR_BAD_STRIDE;
+  }
+  if (reinterpret_cast<std::uintptr_t>(data) % static_cast<std::uintptr_t>(sampleSize) != 0) {
+    return CVyrImage::ERR_BAD_ALIGNMENT;
+  }
+  return CVyrImage::ERR_NONE;
+}
+
 // Where a point falls: its nearest pixel, and whether that pixel is inside.
 struct SNearest {
   bool inside;
@@ -1340,63 +1384,17 @@ CVyrImage::ERR_TYPE CVyrImage::Create(int width, int height, EVyrPixelType type,
 
 CVyrImage::ERR_TYPE CVyrImage::Attach(void* data, int width, int height, std::ptrdiff_t rowStrideBytes,
                                       EVyrPixelType type, int channels) {
-  if (data == nullptr) {
-    return ERR_NULL_POINTER;
-  }
-  if (const ERR_TYPE err = CheckFormat(type, channels); err != ERR_NONE) {
+  if (const ERR_TYPE err = CheckWrap(data, width, height, rowStrideBytes, 0, type, channels); err != ERR_NONE) {
     return err;
-  }
-  if (width < 1 || height < 1) {
-    return ERR_BAD_DIMENSION;
-  }
-  const std::size_t sampleSize = VyrPixelTypeSize(type);
-  if (rowStrideBytes <= 0 || static_cast<std::size_t>(rowStrideBytes) % sampleSize != 0) {
-    return ERR_BAD_STRIDE;
-  }
-  std::uint64_t rowBytes = 0;
-  std::uint64_t total = 0;
-  if (!ComputeSizes(width, height, channels, sampleSize, static_cast<std::uint64_t>(rowStrideBytes), rowBytes, total)) {
-    return ERR_SIZE_OVERFLOW;
-  }
-  if (static_cast<std::uint64_t>(rowStrideBytes) < rowBytes) {
-    return ERR_BAD_STRIDE;
-  }
-  if (reinterpret_cast<std::uintptr_t>(data) % sampleSize != 0) {
-    return ERR_BAD_ALIGNMENT;
   }
   return Adopt(nullptr, static_cast<std::uint8_t*>(data), width, height, rowStrideBytes, type, channels);
 }
 
 CVyrImage::ERR_TYPE CVyrImage::AttachStrided(void* data, int width, int height, std::ptrdiff_t rowStrideBytes,
                                              std::ptrdiff_t pixelStrideBytes, EVyrPixelType type, int channels) {
-  if (data == nullptr) {
-    return ERR_NULL_POINTER;
-  }
-  if (const ERR_TYPE err = CheckFormat(type, channels); err != ERR_NONE) {
+  if (const ERR_TYPE err = CheckWrap(data, width, height, rowStrideBytes, pixelStrideBytes, type, channels);
+      err != ERR_NONE) {
     return err;
-  }
-  if (width < 1 || height < 1) {
-    return ERR_BAD_DIMENSION;
-  }
-  const auto sampleSize = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(type));
-  const std::ptrdiff_t pixelBytes = sampleSize * channels;
-  if (rowStrideBytes <= 0 || rowStrideBytes % sampleSize != 0 || pixelStrideBytes < pixelBytes ||
-      pixelStrideBytes % sampleSize != 0) {
-    return ERR_BAD_STRIDE;
-  }
-  // The last byte lies (height - 1) rows and (width - 1) pixels on from the
-  // first: that span must fit in memory addresses.
-  constexpr auto kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-  const auto rows = static_cast<std::uint64_t>(height - 1);
-  const auto columns = static_cast<std::uint64_t>(width - 1);
-  const auto row = static_cast<std::uint64_t>(rowStrideBytes);
-  const auto pixel = static_cast<std::uint64_t>(pixelStrideBytes);
-  if ((rows != 0 && row > kLimit / rows) || (columns != 0 && pixel > kLimit / columns) ||
-      row * rows > kLimit - pixel * columns - static_cast<std::uint64_t>(pixelBytes)) {
-    return ERR_SIZE_OVERFLOW;
-  }
-  if (reinterpret_cast<std::uintptr_t>(data) % static_cast<std::uintptr_t>(sampleSize) != 0) {
-    return ERR_BAD_ALIGNMENT;
   }
   return Adopt(nullptr, static_cast<std::uint8_t*>(data), width, height, rowStrideBytes, type, channels,
                pixelStrideBytes);
