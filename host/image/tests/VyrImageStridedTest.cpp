@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -145,6 +146,9 @@ TEST(VyrImageStrided, WritesOnlyItsOwnSamples) {
 
 TEST(VyrImageStrided, AttachStridedRefusesWhatItCannotDescribe) {
   std::vector<double> buffer(64);
+  // A pixel stride whose INT_MAX - 1 steps pass the largest address, on 32-
+  // and 64-bit platforms alike (a multiple of 8).
+  constexpr std::ptrdiff_t kBeyondMemory = (PTRDIFF_MAX / (INT_MAX - 1) / 8 + 1) * 8;
   CVyrImage image;
   struct {
     int width;
@@ -158,7 +162,7 @@ TEST(VyrImageStrided, AttachStridedRefusesWhatItCannotDescribe) {
       {4, 0, 8, 1, CVyrImage::ERR_BAD_STRIDE},   // no row stride
       {4, -64, 8, 1, CVyrImage::ERR_BAD_STRIDE},
       {0, 64, 8, 1, CVyrImage::ERR_BAD_DIMENSION},
-      {1 << 30, 64, std::ptrdiff_t{1} << 40, 1, CVyrImage::ERR_SIZE_OVERFLOW},
+      {INT_MAX, 64, kBeyondMemory, 1, CVyrImage::ERR_SIZE_OVERFLOW},
       {4, 8, 32, 1, CVyrImage::ERR_NONE}, // rows interleave with pixels: a transposed view
   };
   for (const auto& c : cases) {
