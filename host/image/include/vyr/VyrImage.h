@@ -12,9 +12,14 @@
 //   CVyrImage profile;                         // takes the image's pixel type
 //   image.GetPixelSet(points, &profile, true); // 2 x 1, bilinear
 //
+// GetValueSet reads with a choice of interpolation order (nearest, linear,
+// cubic B-spline) and border mode, as exact doubles with an inside flag per
+// point; the profile layer builds on it.
+//
 // An image either owns a zero-filled buffer (Create) or wraps caller memory
-// without copying (Attach); the caller keeps wrapped memory alive. Copies are
-// deep and own their pixels. Every operation that can fail returns an
+// without copying (Attach, or AttachStrided for pixels further apart than
+// their channels); the caller keeps wrapped memory alive. Copies are deep,
+// packed and own their pixels. Every operation that can fail returns an
 // ERR_TYPE: ERR_NONE (0) on success, a distinct code for each failure, and a
 // failed operation leaves every image as it was.
 #pragma once
