@@ -6,6 +6,7 @@
 #include <vyr/VyrRxLine.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,10 +84,12 @@ CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetPolyline(const TVyrPhsPointList& v
       return ERR_NOT_FINITE;
     }
   }
-  // Sizes first, so that nothing is allocated for a path that is too long.
+  // Sizes first, so that no samples are allocated for a path that is too
+  // long.
+  std::vector<SSegment> segments(count - 1);
   unsigned int total = 1;
   for (unsigned int s = 0; s + 1 < count; ++s) {
-    SSegment seg{};
+    SSegment& seg = segments[s];
     if (!Measure(vertices[s].x, vertices[s].y, vertices[s + 1].x, vertices[s + 1].y, kMaxSamples, seg) ||
         seg.count - 1 > kMaxSamples - total) {
       return ERR_TOO_LONG;
@@ -97,9 +100,8 @@ CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetPolyline(const TVyrPhsPointList& v
   TVyrPhsPointList normals;
   samples.Reserve(total);
   normals.Reserve(total);
-  for (unsigned int s = 0; s + 1 < count; ++s) {
-    SSegment seg{};
-    Measure(vertices[s].x, vertices[s].y, vertices[s + 1].x, vertices[s + 1].y, kMaxSamples, seg);
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const SSegment& seg = segments[s];
     const TVyrPhsPoint normal = NormalOf(seg);
     // A shared vertex is the last sample of the segment it ends.
     for (unsigned int i = s == 0 ? 0 : 1; i < seg.count; ++i) {
