@@ -10,7 +10,9 @@
 #      VYR_DEBUG_BUILD_DIR; brought up to date here, which costs nothing after
 #      ./build.sh test) once under valgrind memcheck: each test binary as one
 #      process, the corpus replays included, any error or leak fails it. The
-#      package-consumer test (a CMake script) is not a binary of ours.
+#      package-consumer test (a CMake script) is not a binary of ours; the
+#      digest of the samples (label digest) would take minutes there and runs
+#      under the sanitizers in step 1 instead.
 #   3. Each fuzz target for VYR_FUZZ_SECONDS (default 60) seconds, all at once,
 #      from the committed corpus (scripts/fuzz.sh, the fuzz preset in
 #      build/fuzz). The replay of the corpus and of past faults runs in steps
@@ -45,7 +47,7 @@ mapfile -t commands < <(
   ctest --test-dir "$debug_dir" --show-only=json-v1 |
     jq -r --arg root "$(cd "$debug_dir" && pwd)/" '
       .tests[]
-      | select(((.properties // []) | map(select(.name == "LABELS")) | .[0].value // []) | index("package") | not)
+      | select(((.properties // []) | map(select(.name == "LABELS")) | .[0].value // []) | (index("package") or index("digest")) | not)
       | .command
       | select(.[0] | startswith($root))
       | if any(.[]; startswith("--gtest_filter=")) then [.[0]] else . end
