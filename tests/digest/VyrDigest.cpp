@@ -203,8 +203,9 @@ std::vector<SCurve> MakeCurves() {
   return curves;
 }
 
-// The images the curves are read from: a smooth pattern with noise, so that
-// neighbouring pixels differ and a shifted tap or weight shows.
+// The images the curves are read from: ramps with noise in their low bits,
+// or noise alone, so that neighbouring pixels differ and a shifted tap or
+// weight shows.
 struct SImages {
   CVyrImage u8;
   CVyrImage u8x3;
@@ -256,11 +257,23 @@ void Read(CHash& hash, const CVyrImage& image, const TVyrPhsPointList& samples, 
   AddImage(hash, out);
 }
 
+// What the region gives: its rectangle, its samples, and its own extraction
+// from the 8-bit image by nearest pixel and bilinearly.
 struct SSampled {
   bool sampled = false;
   TVyrPhsPointList samples;
   RECT rect{};
+  bool extracted[2] = {false, false};
+  CVyrImage profile[2];
 };
+
+void SampleRegion(CVyrRxUnidim& region, SSampled& s) {
+  region.GetBoundingRect(&s.rect);
+  s.sampled = region.GetPhysicalCoords(&s.samples);
+  for (int bilinear = 0; bilinear < 2; ++bilinear) {
+    s.extracted[bilinear] = region.ExtractImg(&s.profile[bilinear], bilinear != 0);
+  }
+}
 
 SSampled Sample(SImages& images, const SCurve& curve) {
   TVyrLogPointList points;
@@ -270,12 +283,10 @@ SSampled Sample(SImages& images, const SCurve& curve) {
   SSampled s;
   if (curve.kind == EKind::Line) {
     CVyrRxLine line(&images.u8, points);
-    line.GetBoundingRect(&s.rect);
-    s.sampled = line.GetPhysicalCoords(&s.samples);
+    SampleRegion(line, s);
   } else {
     CVyrRxArc arc(&images.u8, points);
-    arc.GetBoundingRect(&s.rect);
-    s.sampled = arc.GetPhysicalCoords(&s.samples);
+    SampleRegion(arc, s);
   }
   return s;
 }
@@ -295,11 +306,13 @@ SResult Digest(SImages& images, const SCurve& curve) {
   geometry.Add(static_cast<std::int64_t>(s.rect.bottom));
 
   CHash values;
+  for (int bilinear = 0; bilinear < 2; ++bilinear) {
+    values.Add(static_cast<std::int64_t>(s.extracted[bilinear]));
+    AddImage(values, s.profile[bilinear]);
+  }
   if (s.sampled) {
-    for (const bool bilinear : {false, true}) {
-      Read(values, images.u8, s.samples, VYR_PIXEL_NONE, bilinear);
-      Read(values, images.f32, s.samples, VYR_PIXEL_NONE, bilinear);
-    }
+    Read(values, images.f32, s.samples, VYR_PIXEL_NONE, false);
+    Read(values, images.f32, s.samples, VYR_PIXEL_NONE, true);
     Read(values, images.u8x3, s.samples, VYR_PIXEL_NONE, true);
     Read(values, images.u16, s.samples, VYR_PIXEL_F64, true);
   }
