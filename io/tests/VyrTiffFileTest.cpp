@@ -154,7 +154,9 @@ TEST(VyrTiffFile, RefusesBadFilesWithTheirName) {
   PatchTag(lostData, TIFFTAG_STRIPOFFSETS, 1u << 20);
   WriteRawTiff(dir.File("bits.tif"), {"w", 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 0},
                VyrMakePattern(8, 2, VYR_PIXEL_U8, 1));
-  WriteRawTiff(dir.File("ints.tif"), {"w", 32, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 0},
+  WriteRawTiff(dir.File("ints.tif"), {"w", 64, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 0},
+               VyrMakePattern(2, 2, VYR_PIXEL_F64, 1));
+  WriteRawTiff(dir.File("white.tif"), {"w", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISWHITE, 0},
                VyrMakePattern(2, 2, VYR_PIXEL_F32, 1));
   WriteRawTiff(dir.File("cmyk.tif"), {"w", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_SEPARATED, 0},
                VyrMakePattern(2, 2, VYR_PIXEL_U8, 4));
@@ -170,9 +172,13 @@ TEST(VyrTiffFile, RefusesBadFilesWithTheirName) {
       {"second page cut off", two.substr(0, two.size() - 100), "truncated or corrupt TIFF"},
       {"pixels beyond the end", lostData, "truncated or corrupt TIFF"},
       {"absurd size", huge, "page 0 declares 100000 x 100000 pixels of 1 x 8 bits"},
-      {"1-bit samples", VyrReadBytes(dir.File("bits.tif")), "1-bit samples of sample format 1 are not supported"},
-      {"signed samples", VyrReadBytes(dir.File("ints.tif")), "32-bit samples of sample format 2 are not supported"},
-      {"CMYK", VyrReadBytes(dir.File("cmyk.tif")), "photometric interpretation 5 with 4 samples"},
+      {"1-bit samples", VyrReadBytes(dir.File("bits.tif")), "page 0: 1-bit unsigned integer samples are not supported"},
+      {"64-bit integers", VyrReadBytes(dir.File("ints.tif")),
+       "page 0: 64-bit signed integer samples are not supported"},
+      {"min-is-white floats", VyrReadBytes(dir.File("white.tif")),
+       "page 0: min-is-white gray of float samples is not supported"},
+      {"CMYK", VyrReadBytes(dir.File("cmyk.tif")),
+       "page 0: CMYK (separated) colour with 4 samples per pixel is not supported (gray or RGB)"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
