@@ -474,7 +474,7 @@
     return list;
   }
 
-  const plotBox = { left: 62, right: 14, top: 14, bottom: 40 };
+  const plotBox = { left: 66, right: 14, top: 14, bottom: 40 };
 
   function plotFrame(profile) {
     const w = plotCanvas.clientWidth;
@@ -545,6 +545,12 @@
     ctx.textAlign = 'center';
     ctx.textBaseline = 'bottom';
     ctx.fillText('distance along the ' + shown.params.kind + ' (pixels)', (plotBox.left + w - plotBox.right) / 2, h - 2);
+    ctx.save();
+    ctx.translate(12, (plotBox.top + h - plotBox.bottom) / 2);
+    ctx.rotate(-Math.PI / 2);
+    ctx.textBaseline = 'top';
+    ctx.fillText('value (' + state.info.pixelType + ')', 0, -8);
+    ctx.restore();
     // Curves, clipped to the frame.
     ctx.save();
     ctx.beginPath();
@@ -629,7 +635,8 @@
     });
   }
   for (const control of Object.values(controls)) {
-    control.addEventListener('input', () => requestProfile());
+    // Typing in a number field asks at once; a choice when it is made.
+    control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
   }
   $('fit').addEventListener('click', fitView);
   $('clear').addEventListener('click', clearRegion);
