@@ -4,6 +4,7 @@
 #include "VyrBandText.h"
 #include "VyrCommands.h"
 #include "VyrToolError.h"
+#include "VyrViewCommand.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,7 @@ CVyrCommandLine::CVyrCommandLine()
                     "with --spacing inclusive; a shared vertex is sampled once.");
   AddInjectCommand();
   AddInfoCommand();
+  m_pView = VyrAddViewCommand(m_App, &m_View);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -198,6 +200,9 @@ SVyrRegionShape CVyrCommandLine::ParsedRegion(const std::vector<SRegionCommand>&
 }
 
 int CVyrCommandLine::Dispatch() {
+  if (m_pView->parsed()) {
+    return VyrRunView(m_View);
+  }
   if (m_pInfo->parsed()) {
     return VyrRunInfo(m_Info);
   }

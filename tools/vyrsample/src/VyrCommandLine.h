@@ -5,6 +5,7 @@
 #pragma once
 
 #include "VyrToolRequest.h"
+#include "VyrViewCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -48,6 +49,8 @@ private:
   SVyrProfileRequest m_Profile;
   SVyrInjectRequest m_Inject;
   SVyrInfoRequest m_Info;
+  CLI::App* m_pView = nullptr;
+  SVyrViewRequest m_View;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).
