@@ -37,7 +37,8 @@ phase() {
   local name="$1"
   shift
   mkdir -p "$logs"
-  local log="$logs/${name//[^A-Za-z0-9_.-]/-}.log"
+  local file="${name//: /-}"
+  local log="$logs/${file//[^A-Za-z0-9_.-]/-}.log"
   local start=$SECONDS rc=0
   if [ -t 1 ] && [ -z "${VERBOSE:-}" ]; then
     printf '%-22s ...\r' "$name"

@@ -11,11 +11,12 @@ foreach(var BUILD_DIR WORK_DIR)
   endif()
 endforeach()
 
-# Runs a command; a non-zero exit stops the script with the command line.
+# Runs a command, its output kept back; a non-zero exit stops the script with
+# the command line and that output.
 function(vyr_run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
   endif()
 endfunction()
 

@@ -5,6 +5,11 @@
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=...
 #         -DLIBDIR=<relative to the prefix> -DCXX=<compiler> -P RunConsumer.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/VyrInstalledTree.cmake")
+foreach(var SOURCE_DIR GENERATOR LIBDIR CXX)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "RunConsumer: ${var} is not set")
+  endif()
+endforeach()
 
 vyr_install_tree(prefix)
 vyr_run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/package/consumer" -B "${WORK_DIR}/build" -G "${GENERATOR}"
