@@ -74,12 +74,12 @@ std::vector<SBadCase> BadCases(const CVyrTempDir& in, const std::string& out) {
        {"line", coord, "0", "0", "40", "5"},
        1,
        line + "(X1, Y1) = (40, 5) lies outside the 40 x 30 image " + coord +
-           ": a diagonal line must lie within 0..39 x 0..29"},
+           ": a diagonal line must lie within 0 <= x <= 39 and 0 <= y <= 29"},
       {"horizontal past x = width",
        {"line", coord, "41", "3", "0", "3"},
        1,
        line + "(X0, Y0) = (41, 3) lies outside the 40 x 30 image " + coord +
-           ": a horizontal or vertical line may reach 0..40 x 0..30"},
+           ": a horizontal or vertical line must lie within 0 <= x <= 40 and 0 <= y <= 30"},
       {"negative start", {"line", coord, "-1", "0", "5", "5"}, 1, line + "(X0, Y0) = (-1, 0) lies outside"},
       // Circles and arcs: the calculator's reason.
       {"circle of no radius",
