@@ -131,7 +131,10 @@ public:
   /// Reads the values at `points` into `dst`, which becomes a 1-row image of
   /// one pixel per point with this image's channel count. `bilinear` true
   /// interpolates between the four pixels around a point (taps clamped to the
-  /// image), false takes the nearest pixel. A point whose nearest pixel lies
+  /// image), false takes the nearest pixel. Next to infinite pixels a
+  /// bilinear value is the IEEE weighted sum of the taps of positive weight
+  /// (infinite, or NaN for infinities of both signs); taps of zero weight do
+  /// not count, and a NaN tap gives NaN. A point whose nearest pixel lies
   /// outside the image (NaN and infinite coordinates included) gives 0 in every
   /// channel. A typed `dst` keeps its pixel type, an untyped one takes this
   /// image's (float when this image is untyped too); integer results are
@@ -152,7 +155,8 @@ public:
   /// for point i and channel c. inside[i] (when `inside` is not null) is 1
   /// where point i's nearest pixel lies in the image, 0 elsewhere. A point
   /// with a NaN or infinite coordinate reads cval and is outside. An empty
-  /// image reads cval everywhere.
+  /// image reads cval everywhere. Order 1 treats infinite pixels (and an
+  /// infinite cval) as GetPixelSet's bilinear reading does.
   ///
   /// For order 3, `coefficients` are this image's spline coefficients for
   /// `options` (GetSplineCoefficients); null makes them for this call only,
