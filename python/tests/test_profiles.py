@@ -119,6 +119,24 @@ def test_injection_writes_the_callers_array():
 
 
 @pytest.mark.parametrize(
+    "start, end, values",
+    [
+        ((7, 0), (0, 0), lambda a: a[0]),  # the first row, written back reversed
+        ((1, 2), (7, 2), lambda a: a[2, :7]),  # a row shifted right onto itself
+        ((0, 2), (6, 2), lambda a: a[2, 1:]),  # and left
+        ((3, 4), (3, 0), lambda a: a[:, 3]),  # a column, reversed
+        ((0, 4), (7, 4), lambda a: a.ravel()[8:16]),  # row 1 through the flat view
+    ],
+)
+def test_injection_of_a_view_of_the_image_equals_that_of_a_copy(start, end, values):
+    pixels = np.arange(5 * 8, dtype=np.float64).reshape(5, 8) * 1.5
+    expected = pixels.copy()
+    vs.Line(vs.Image(expected), start, end).inject(values(pixels).copy())
+    vs.Line(vs.Image(pixels), start, end).inject(values(pixels))
+    assert np.array_equal(pixels, expected)
+
+
+@pytest.mark.parametrize(
     "values, written",
     [
         ([2.5, 3.49, 300.0, -5.0], [3, 3, 255, 0]),  # rounded half up, saturated
