@@ -51,6 +51,31 @@ bool ComputeSizes(int width, int height, int channels, std::size_t sampleSize, s
   return totalBytes <= kLimit && stride <= kLimit;
 }
 
+// Whether the bytes that two images' pixels span, from the first byte of the
+// first pixel to the last byte of the last, share any: an image that wraps
+// another's memory, or part of it. Strides are positive, so those bytes are
+// the first plus (height - 1) rows and (width - 1) pixels and one pixel.
+bool Overlap(const CVyrImage& a, const CVyrImage& b) noexcept {
+  if (a.IsEmpty() || b.IsEmpty()) {
+    return false;
+  }
+  auto span = [](const CVyrImage& image, std::uintptr_t& first, std::uintptr_t& end) noexcept {
+    const auto pixelBytes = static_cast<std::uintptr_t>(image.GetChannels()) *
+                            static_cast<std::uintptr_t>(VyrPixelTypeSize(image.GetPixelType()));
+    first = reinterpret_cast<std::uintptr_t>(image.GetData());
+    end = first + static_cast<std::uintptr_t>(image.GetHeight() - 1) * static_cast<std::uintptr_t>(image.GetStride()) +
+          static_cast<std::uintptr_t>(image.GetWidth() - 1) * static_cast<std::uintptr_t>(image.GetPixelStride()) +
+          pixelBytes;
+  };
+  std::uintptr_t aFirst = 0;
+  std::uintptr_t aEnd = 0;
+  std::uintptr_t bFirst = 0;
+  std::uintptr_t bEnd = 0;
+  span(a, aFirst, aEnd);
+  span(b, bFirst, bEnd);
+  return aFirst < bEnd && bFirst < aEnd;
+}
+
 ERR CheckFormat(EVyrPixelType type, int channels) noexcept {
   if (!IsKnownType(type)) {
     return CVyrImage::ERR_BAD_PIXEL_TYPE;
@@ -300,6 +325,9 @@ CVyrImage::ERR_TYPE CVyrImage::GetPixelSet(const PhsPointList& points, CVyrImage
   if (dst == this) {
     return ERR_SAME_IMAGE;
   }
+  if (Overlap(*dst, *this)) {
+    return ERR_OVERLAPPING_DESTINATION;
+  }
   // An untyped destination takes this image's type; float when neither is typed.
   EVyrPixelType outType = dst->m_eType;
   if (outType == VYR_PIXEL_NONE) {
@@ -349,6 +377,25 @@ CVyrImage::ERR_TYPE CVyrImage::SetPixelSet(const PhsPointList& points, const CVy
   if (IsEmpty()) {
     // Every point lies outside an empty image: nothing to write.
     return ERR_NONE;
+  }
+  // A source that shares this image's memory would change under the writes:
+  // its rows that hold the values are copied first, packed.
+  CVyrImage copy;
+  if (Overlap(*src, *this)) {
+    const auto width = static_cast<unsigned int>(src->m_nWidth);
+    const auto rows = static_cast<int>((count - 1) / width + 1);
+    const int columns = rows == 1 ? static_cast<int>(count) : src->m_nWidth; // at most count + width pixels
+    if (const ERR_TYPE err = copy.Create(columns, rows, src->m_eType, src->m_nChannels); err != ERR_NONE) {
+      return err;
+    }
+    const auto pixelBytes = static_cast<std::size_t>(copy.m_nPixelStride);
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < columns; ++x) {
+        std::memcpy(copy.m_pData + y * copy.m_nStride + x * copy.m_nPixelStride,
+                    src->m_pData + y * src->m_nStride + x * src->m_nPixelStride, pixelBytes);
+      }
+    }
+    src = &copy;
   }
   const SView in{src->m_pData, src->m_nStride, src->m_nWidth, src->m_nHeight, src->m_nChannels, src->m_nPixelStride};
   const SView out{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels, m_nPixelStride};

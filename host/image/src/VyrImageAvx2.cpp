@@ -66,6 +66,13 @@ VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPo
   return PrepareScalar<kBilinear>(g, fetch, p, i, n, block);
 }
 
+// Whether a lane is inf or NaN: the points are then read again by the plain
+// loop (see sse2's AnyNotFinite).
+VYR_TARGET_AVX2 inline bool AnyNotFinite(__m256d v) noexcept {
+  const __m256d zeroOrNaN = _mm256_sub_pd(v, v);
+  return _mm256_movemask_pd(_mm256_cmp_pd(zeroOrNaN, zeroOrNaN, _CMP_UNORD_Q)) != 0;
+}
+
 // RoundHalfUp in four lanes; the results in int32 lanes 0, 2, 4 and 6.
 VYR_TARGET_AVX2 inline __m256i RoundHalfUp(__m256d v) noexcept {
   const __m256d magic = _mm256_set1_pd(6755399441055744.0);
@@ -227,6 +234,9 @@ VYR_TARGET_AVX2 void BilinearF32x1(const SView& src, const SBlock& block, unsign
                     _mm256_unpacklo_pd(bottomAB, bottomCD), _mm256_unpackhi_pd(bottomAB, bottomCD), fx, fy);
     const __m128 floats = _mm256_cvtpd_ps(v); // a, c, b, d
     _mm_storeu_ps(reinterpret_cast<float*>(out + 4 * i), _mm_shuffle_ps(floats, floats, _MM_SHUFFLE(3, 1, 2, 0)));
+    if (AnyNotFinite(v)) {
+      ReadBilinearScalar<float, float, 1>(src, block, i, i + 4, out);
+    }
   }
   ReadBilinearScalar<float, float, 1>(src, block, i, n, out);
 }
@@ -289,8 +299,14 @@ VYR_TARGET_AVX2 void BilinearF32x3(const SView& src, const SBlock& block, unsign
                             _mm256_permute4x64_pd(fy, _MM_SHUFFLE(1, 1, 2, 2)),
                             _mm256_permute4x64_pd(fy, _MM_SHUFFLE(3, 3, 3, 1))};
     auto* o = reinterpret_cast<float*>(out + 12 * i);
+    __m256d any = _mm256_setzero_pd();
     for (int k = 0; k < 3; ++k) {
-      _mm_storeu_ps(o + 4 * k, _mm256_cvtpd_ps(Interpolate(p00[k], p10[k], p01[k], p11[k], fxs[k], fys[k])));
+      const __m256d v = Interpolate(p00[k], p10[k], p01[k], p11[k], fxs[k], fys[k]);
+      _mm_storeu_ps(o + 4 * k, _mm256_cvtpd_ps(v));
+      any = _mm256_add_pd(any, v);
+    }
+    if (AnyNotFinite(any)) {
+      ReadBilinearScalar<float, float, 3>(src, block, i, i + 4, out);
     }
   }
   ReadBilinearScalar<float, float, 3>(src, block, i, n, out);

@@ -219,6 +219,17 @@ VYR_INLINE bool PrepareScalar(const SGeometry& g, EFetch fetch, const PhsPoint* 
   return true;
 }
 
+// The bilinear value of taps of sample type S: integer taps are finite, so
+// their interpolation is too.
+template <class S>
+VYR_INLINE double BilinearOf(double p00, double p10, double p01, double p11, double fx, double fy) noexcept {
+  if constexpr (std::is_integral_v<S>) {
+    return Interpolate(p00, p10, p01, p11, fx, fy);
+  } else {
+    return Bilinear(p00, p10, p01, p11, fx, fy);
+  }
+}
+
 // Reads points first..n-1 of a block prepared for nearest reading: C
 // channels (kAnyChannels: src.channels at run time).
 template <class S, class D, int C>
@@ -263,9 +274,7 @@ VYR_INLINE void ReadBilinearScalar(const SView& src, const SBlock& block, unsign
       const double p10 = ToDouble<S>(q + pixelBytes + oc);
       const double p01 = ToDouble<S>(q + stride + oc);
       const double p11 = ToDouble<S>(q + stride + pixelBytes + oc);
-      const double top = p00 + fx * (p10 - p00);
-      const double bottom = p01 + fx * (p11 - p01);
-      Store<D>(out + static_cast<std::size_t>(c) * sizeof(D), top + fy * (bottom - top));
+      Store<D>(out + static_cast<std::size_t>(c) * sizeof(D), BilinearOf<S>(p00, p10, p01, p11, fx, fy));
     }
   }
 }
@@ -323,10 +332,7 @@ void ReadChecked(const SView& src, const PhsPoint* p, unsigned int count, std::u
       const double p10 = ToDouble<S>(r0 + o1 + oc);
       const double p01 = ToDouble<S>(r1 + o0 + oc);
       const double p11 = ToDouble<S>(r1 + o1 + oc);
-      // Interpolating by differences keeps a flat neighbourhood exact.
-      const double top = p00 + fx * (p10 - p00);
-      const double bottom = p01 + fx * (p11 - p01);
-      Store<D>(out + static_cast<std::size_t>(c) * sizeof(D), top + fy * (bottom - top));
+      Store<D>(out + static_cast<std::size_t>(c) * sizeof(D), BilinearOf<S>(p00, p10, p01, p11, fx, fy));
     }
   }
 }

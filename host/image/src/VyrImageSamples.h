@@ -4,6 +4,7 @@
 // to the image library.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,29 @@ template <class T> double ToDouble(const std::uint8_t* p) noexcept {
 template <class T> void Store(std::uint8_t* p, double v) noexcept {
   const T value = FromDouble<T>(v);
   std::memcpy(p, &value, sizeof(T));
+}
+
+// Bilinear interpolation by differences: a flat neighbourhood and a linear
+// ramp are read exactly. fx and fy are the fractions, in [0, 1).
+inline double Interpolate(double p00, double p10, double p01, double p11, double fx, double fy) noexcept {
+  const double top = p00 + fx * (p10 - p00);
+  const double bottom = p01 + fx * (p11 - p01);
+  return top + fy * (bottom - top);
+}
+
+// The value of a bilinear read where Interpolate gave `v`, inf or NaN: where
+// a tap is infinite and none is NaN, the IEEE weighted sum of the taps of
+// positive weight (an infinity, or NaN for infinities of both signs), or the
+// interpolation of those taps alone where they are all finite; else `v`.
+// Interpolating by differences would give NaN for most of these (inf - inf,
+// or 0 * inf from a tap of zero weight). Every finite result is Interpolate's.
+double BilinearNotFinite(double v, double p00, double p10, double p01, double p11, double fx, double fy) noexcept;
+
+// The bilinear value of four taps that may hold infinities (floating-point
+// pixels, or a fill value beyond the border).
+inline double Bilinear(double p00, double p10, double p01, double p11, double fx, double fy) noexcept {
+  const double v = Interpolate(p00, p10, p01, p11, fx, fy);
+  return std::isfinite(v) ? v : BilinearNotFinite(v, p00, p10, p01, p11, fx, fy);
 }
 
 // Unaligned loads of raw bytes, for the vector kernels.

@@ -73,6 +73,14 @@ inline __m128d Interpolate(__m128d p00, __m128d p10, __m128d p01, __m128d p11, _
   return _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
 }
 
+// Whether a lane is inf or NaN: then its taps hold an infinity or a NaN, and
+// the point is read again by the plain loop, whose Bilinear knows what such
+// taps give (float taps are finite in double arithmetic otherwise).
+inline bool AnyNotFinite(__m128d v) noexcept {
+  const __m128d zeroOrNaN = _mm_sub_pd(v, v);
+  return _mm_movemask_pd(_mm_cmpunord_pd(zeroOrNaN, zeroOrNaN)) != 0;
+}
+
 // Half-up rounding of two lanes, into int32 lanes 0 and 2: adding
 // 1.5 * 2^52 rounds to the nearest integer (ties to even) and leaves it in the
 // low bits; a tie, where the value lies exactly half above that integer, is
@@ -237,6 +245,9 @@ void BilinearF32x1(const SView& src, const SBlock& block, unsigned int n, std::u
     const __m128d v = Interpolate(_mm_unpacklo_pd(topA, topB), _mm_unpackhi_pd(topA, topB),
                                   _mm_unpacklo_pd(bottomA, bottomB), _mm_unpackhi_pd(bottomA, bottomB), fx, fy);
     StoreF32Pair(out + 4 * i, v);
+    if (AnyNotFinite(v)) {
+      ReadBilinearScalar<float, float, 1>(src, block, i, i + 2, out);
+    }
   }
   ReadBilinearScalar<float, float, 1>(src, block, i, n, out);
 }
@@ -267,9 +278,15 @@ void BilinearF32x3(const SView& src, const SBlock& block, unsigned int n, std::u
     __m128d fy;
     Weights(block, i, fx, fy);
     std::uint8_t* o = out + 12 * i;
-    StoreF32Pair(o, Interpolate(p00[0], p10[0], p01[0], p11[0], _mm_unpacklo_pd(fx, fx), _mm_unpacklo_pd(fy, fy)));
-    StoreF32Pair(o + 8, Interpolate(p00[1], p10[1], p01[1], p11[1], fx, fy));
-    StoreF32Pair(o + 16, Interpolate(p00[2], p10[2], p01[2], p11[2], _mm_unpackhi_pd(fx, fx), _mm_unpackhi_pd(fy, fy)));
+    const __m128d v0 = Interpolate(p00[0], p10[0], p01[0], p11[0], _mm_unpacklo_pd(fx, fx), _mm_unpacklo_pd(fy, fy));
+    const __m128d v1 = Interpolate(p00[1], p10[1], p01[1], p11[1], fx, fy);
+    const __m128d v2 = Interpolate(p00[2], p10[2], p01[2], p11[2], _mm_unpackhi_pd(fx, fx), _mm_unpackhi_pd(fy, fy));
+    StoreF32Pair(o, v0);
+    StoreF32Pair(o + 8, v1);
+    StoreF32Pair(o + 16, v2);
+    if (AnyNotFinite(_mm_add_pd(_mm_add_pd(v0, v1), v2))) {
+      ReadBilinearScalar<float, float, 3>(src, block, i, i + 2, out);
+    }
   }
   ReadBilinearScalar<float, float, 3>(src, block, i, n, out);
 }
