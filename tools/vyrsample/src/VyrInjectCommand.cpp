@@ -9,7 +9,10 @@
 #include <vyr/VyrImageFile.h>
 
 int VyrRunInject(const SVyrInjectRequest& request) {
-  CVyrOutputSet outputs;
+  // The copy may replace the image it is made from (the rename makes that
+  // one step), never the values it reads.
+  CVyrOutputSet outputs(request.valuesFile.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{request.valuesFile});
   CVyrOutputFile* out = outputs.Open(request.output);
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
