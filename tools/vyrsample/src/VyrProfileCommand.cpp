@@ -97,10 +97,14 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     VyrWriteOverlay(page, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE, overlay);
   }
   if (kymograph != nullptr) {
-    const std::vector<CVyrImage> images =
-        request.UsesProfiler() ? VyrMakePathKymograph(path, options, pages, request.workers)
-                               : std::vector<CVyrImage>{VyrMakeKymograph(request.region, profile.samples, pages,
-                                                                         bilinear, request.workers)};
+    // Made in place and moved, never copied: the kymograph can be the
+    // largest thing the run holds.
+    std::vector<CVyrImage> images;
+    if (request.UsesProfiler()) {
+      images = VyrMakePathKymograph(path, options, pages, request.workers);
+    } else {
+      images.push_back(VyrMakeKymograph(request.region, profile.samples, pages, bilinear, request.workers));
+    }
     CVyrImageFile file;
     if (!file.Write(kymograph, images)) {
       throw CVyrToolError(file.GetError());

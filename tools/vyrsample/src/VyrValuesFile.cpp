@@ -38,6 +38,34 @@ bool ParseNumber(const std::string& field, double* value) {
   return !field.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
+// No row of values is near this long; a longer line is not read whole.
+constexpr std::size_t kMaxLine = 1 << 16;
+
+// The next line of `in`, without its newline, read to at most kMaxLine + 1
+// characters (a longer one is refused). False at the end of the stream.
+bool ReadLine(std::istream& in, std::string* line) {
+  line->clear();
+  std::istream::sentry ok(in, true);
+  if (!ok) {
+    return false;
+  }
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line->empty();
+    }
+    if (c == '\n') {
+      return true;
+    }
+    if (line->size() > kMaxLine) {
+      return true;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+}
+
 // Where the channel values stand in each row.
 struct SColumns {
   std::size_t first = 0;
@@ -70,12 +98,22 @@ CVyrImage VyrReadValuesFile(const std::string& path, unsigned int samples, int c
   bool started = false;
   std::vector<double> values;
   std::size_t rows = 0;
+  values.reserve(static_cast<std::size_t>(samples) * width);
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (int number = 1; ReadLine(in, &line); ++number) {
+    const std::string where = path + ":" + std::to_string(number);
+    if (line.size() > kMaxLine) {
+      throw CVyrToolError(where + ": a line longer than " + std::to_string(kMaxLine) + " characters");
+    }
     if (Trim(line).empty()) {
       continue;
     }
-    const std::string where = path + ":" + std::to_string(number);
+    // One row past the region's samples settles it: an endless stream is
+    // read no further.
+    if (rows == samples) {
+      throw CVyrToolError(where + ": more than " + std::to_string(samples) + " rows of values, the region has " +
+                          std::to_string(samples) + " samples");
+    }
     const std::vector<std::string> fields = SplitFields(line);
     double value = 0.0;
     if (!started && !ParseNumber(fields[0], &value)) {

@@ -35,6 +35,7 @@ void WriteBadImages(const CVyrTempDir& dir) {
   VyrWriteBytes(dir.File("locked.png"), png);
   std::filesystem::permissions(dir.File("locked.png"), std::filesystem::perms::none);
   VyrWriteBytes(dir.File("three.csv"), "1\n2\n3\n");
+  VyrWriteBytes(dir.File("long.csv"), std::string(70000, '1') + "\n");
   VyrWriteBytes(dir.File("words.csv"), "index,distance,x,y,value,inside\n0,0,0,0,zero,1\n");
 }
 
@@ -164,6 +165,10 @@ std::vector<SBadCase> BadCases(const CVyrTempDir& in, const std::string& out) {
        {"inject", coord, "line", "0", "0", "0", "0", "--values", in.File("words.csv"), "-o", out + "/x.tif"},
        1,
        in.File("words.csv") + ":2: 'zero' is not a number"},
+      {"a line too long",
+       {"inject", coord, "line", "0", "0", "5", "0", "--values", in.File("long.csv"), "-o", out + "/x.tif"},
+       1,
+       in.File("long.csv") + ":1: a line longer than 65536 characters"},
       {"float image as PNG",
        {"inject", coord, "line", "0", "0", "5", "0", "--value", "1", "-o", out + "/x.png"},
        1,
