@@ -129,8 +129,14 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   app->add_option("-o,--output", m_Profile.output, "table file instead of standard output ('-')");
   app->add_option("--plot", m_Profile.plot, "plot of the profile against the distance (.png or .svg)")
       ->check(VyrExtensionCheck({"png", "svg"}));
-  app->add_option("--overlay", m_Profile.overlay, "the image with the path drawn over it (.png)")
-      ->check(VyrExtensionCheck({"png"}));
+  CLI::Option* overlay = app->add_option("--overlay", m_Profile.overlay, "the image with the path drawn over it (.png)")
+                             ->check(VyrExtensionCheck({"png"}));
+  app->add_option("--overlay-scale", m_Text.overlayScale,
+                  "overlay pixels per image pixel, nearest pixel (default: fit within 4096 a side, small images "
+                  "enlarged to at least 512; at most 8192 a side)")
+      ->type_name("FLOAT")
+      ->check(VyrNumberCheck())
+      ->needs(overlay);
   app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
   CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
@@ -238,6 +244,14 @@ void CVyrCommandLine::ReadProfileText() {
     double value = 0.0;
     VyrParseNumber(m_Text.cval, &value);
     band.cval = value;
+  }
+  if (!m_Text.overlayScale.empty()) {
+    double value = 0.0;
+    VyrParseNumber(m_Text.overlayScale, &value);
+    if (!(value > 0.0) || !std::isfinite(value)) {
+      throw UsageError("--overlay-scale: '" + m_Text.overlayScale + "' is not a positive number");
+    }
+    m_Profile.overlayScale = value;
   }
   if (!m_Text.workers.empty()) {
     VyrIntegerProblem(m_Text.workers, &m_Profile.workers);

@@ -57,6 +57,6 @@ private:
   std::array<std::string, 4> m_LineText;
   std::vector<std::string> m_PathText;
   struct SProfileText {
-    std::string width, reduce, order, mode, cval, spacing, workers, format;
+    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale;
   } m_Text;
 };

@@ -72,6 +72,10 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
   CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  // The overlay's size is settled before any work.
+  const SVyrOverlaySize overlaySize = overlay == nullptr
+                                          ? SVyrOverlaySize{0, 0}
+                                          : VyrOverlaySizeOf(page.GetWidth(), page.GetHeight(), request.overlayScale);
   // Either the region extracts its own values, or the profile layer reads
   // them along a path made once, here, for every page.
   std::unique_ptr<CVyrRxUnidim> region;
@@ -94,7 +98,8 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     VyrWritePlot(profile, PlotTitle(request, pages.size()), plot);
   }
   if (overlay != nullptr) {
-    VyrWriteOverlay(page, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE, overlay);
+    VyrWriteOverlay(page, overlaySize, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,
+                    overlay);
   }
   if (kymograph != nullptr) {
     // Made in place and moved, never copied: the kymograph can be the

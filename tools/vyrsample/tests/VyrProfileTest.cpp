@@ -3,6 +3,7 @@
 #include "VyrToolFixtures.h"
 #include "VyrToolRunner.h"
 
+#include <vyr/VyrImageFile.h>
 #include <vyr/VyrRxArc.h>
 #include <vyr/VyrRxLine.h>
 
@@ -246,10 +247,10 @@ TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
   CVyrTempDir out;
   for (const SSegment& s : segments) {
     SCOPED_TRACE(::testing::Message() << "(" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")");
-    const CVyrImage overlay =
-        Picture({"line", VyrFixture("gray.png"), std::to_string(s.x0), std::to_string(s.y0), std::to_string(s.x1),
-                 std::to_string(s.y1), "-o", out.File("t.csv"), "--overlay", out.File("overlay.png")},
-                out.File("overlay.png"));
+    const CVyrImage overlay = Picture({"line", VyrFixture("gray.png"), std::to_string(s.x0), std::to_string(s.y0),
+                                       std::to_string(s.x1), std::to_string(s.y1), "-o", out.File("t.csv"), "--overlay",
+                                       out.File("overlay.png"), "--overlay-scale", "1"},
+                                      out.File("overlay.png"));
     ASSERT_EQ(overlay.GetWidth(), 64);
     ASSERT_EQ(overlay.GetHeight(), 48);
     ASSERT_EQ(overlay.GetChannels(), 3);
@@ -280,6 +281,53 @@ TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
       EXPECT_GT(ring[2], 200);
     }
   }
+}
+
+TEST(VyrSampleProfile, OverlayFitsEveryImage) {
+  CVyrTempDir out;
+  // 32768 x 2: wider than Cairo draws.
+  CVyrImage wide;
+  wide.Create(32768, 2, VYR_PIXEL_U8, 1);
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("wide.png"), {wide})) << file.GetError();
+  struct SCase {
+    std::vector<std::string> args;
+    int width, height;
+  };
+  const std::string gray = VyrFixture("gray.png");
+  const SCase cases[] = {
+      {{"line", out.File("wide.png"), "0", "0", "32767", "0"}, 4096, 1}, // fitted within 4096
+      {{"line", gray, "0", "0", "5", "0"}, 512, 384},                    // 64 x 48 enlarged 8 times
+      {{"line", gray, "0", "0", "5", "0", "--overlay-scale", "0.5"}, 32, 24},
+      {{"line", gray, "0", "0", "5", "0", "--overlay-scale", "2.5"}, 160, 120},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--overlay", out.File("o.png"), "-o", out.File("t.csv")});
+    const CVyrImage overlay = Picture(args, out.File("o.png"));
+    EXPECT_EQ(overlay.GetWidth(), c.width);
+    EXPECT_EQ(overlay.GetHeight(), c.height);
+    EXPECT_NE(VyrReadBytes(out.File("t.csv")), "");
+  }
+  // Enlarged by nearest pixel: image pixel (x, y) is the block of 8 x 8
+  // picture pixels at (8 x, 8 y), away from the path.
+  const CVyrImage source = VyrReadPages(gray).at(0);
+  const CVyrImage overlay =
+      Picture({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png")}, out.File("o.png"));
+  for (int v = 80; v < 384; ++v) {
+    for (int u = 0; u < 512; u += 7) {
+      ASSERT_EQ(overlay.GetValue(u, v, 1), source.GetValue(u / 8, v / 8)) << u << ", " << v;
+    }
+  }
+  const SVyrToolRun run =
+      VyrRunTool({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png"), "--overlay-scale", "200"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vyrsample: --overlay-scale 200: the overlay of the 64 x 48 image would be 12800 x 9600 "
+                     "pixels; at most 8192 a side\n");
+  EXPECT_EQ(
+      VyrRunTool({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png"), "--overlay-scale", "0"}).exitCode,
+      2);
 }
 
 TEST(VyrSampleProfile, KymographHasOneRowPerPage) {
