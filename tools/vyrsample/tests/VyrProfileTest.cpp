@@ -236,6 +236,45 @@ TEST(VyrSampleProfile, PlotsTheProfileAgainstTheDistance) {
   EXPECT_NE(text.find("</svg>"), std::string::npos);
 }
 
+TEST(VyrSampleProfile, PlotLegendCoversNoCurveAndAlphaHidesNoColour) {
+  CVyrTempDir out;
+  // Red and alpha both 255 all along: the same row of the plot.
+  CVyrImage rgba;
+  rgba.Create(40, 10, VYR_PIXEL_U8, 4);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      for (const auto& [c, v] : {std::pair{0, 255.0}, std::pair{1, 5.0 * x}, std::pair{2, 60.0}, std::pair{3, 255.0}}) {
+        rgba.SetValue(x, y, v, c);
+      }
+    }
+  }
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("rgba.png"), {rgba})) << file.GetError();
+  const CVyrImage plot = Picture(
+      {"line", out.File("rgba.png"), "0", "5", "39", "5", "-o", out.File("t.csv"), "--plot", out.File("plot.png")},
+      out.File("plot.png"));
+  ASSERT_GE(plot.GetChannels(), 3);
+  // The frame's top edge, in a column clear of text.
+  int top = 0;
+  while (top < plot.GetHeight() && plot.GetValue(78, top, 0) > 60) {
+    ++top;
+  }
+  int legendText = 0;
+  int red = 0;
+  for (int x = 80; x < 694; ++x) {
+    for (int y = top + 3; y < top + 40; ++y) {
+      legendText += x > 600 && plot.GetValue(x, y, 0) < 100 && plot.GetValue(x, y, 1) < 100 ? 1 : 0;
+    }
+    bool seen = false;
+    for (int y = top + 1; y < plot.GetHeight() - 60; ++y) {
+      seen = seen || plot.GetValue(x, y, 0) - plot.GetValue(x, y, 1) > 80;
+    }
+    red += seen ? 1 : 0;
+  }
+  EXPECT_EQ(legendText, 0); // the legend lies above the frame
+  EXPECT_GT(red, 100);      // red shows between the dashes of alpha
+}
+
 TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
   // A horizontal and a vertical line: each covers its row or column of pixels
   // only if the path runs through the pixel centres.
