@@ -8,6 +8,8 @@
 
 #include <vyr/VyrImageFile.h>
 
+#include <cmath>
+
 int VyrRunInject(const SVyrInjectRequest& request) {
   // The copy may replace the image it is made from (the rename makes that
   // one step), never the values it reads.
@@ -17,6 +19,10 @@ int VyrRunInject(const SVyrInjectRequest& request) {
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
   CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  const EVyrPixelType type = page.GetPixelType();
+  if (request.value && std::isnan(*request.value) && type != VYR_PIXEL_F32 && type != VYR_PIXEL_F64) {
+    throw CVyrToolError("--value nan: " + request.image + " holds integer samples, which cannot be NaN");
+  }
   const auto region = VyrMakeRegion(request.region, &page, request.image);
   TVyrPhsPointList samples;
   if (!region->GetPhysicalCoords(&samples) || samples.IsEmpty()) {

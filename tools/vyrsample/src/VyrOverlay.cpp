@@ -118,11 +118,30 @@ void DrawPath(cairo_t* cr, const SPictureMap& map, const TVyrPhsPointList& sampl
   cairo_stroke(cr);
 }
 
+// Rings of radius 4, smaller where the marked points lie close together (a
+// small circle's centre and rim): at most a quarter of the nearest distance
+// between two of them, at least 1.5.
+double RingRadius(const SPictureMap& map, const TVyrPhsPointList& points) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (unsigned int i = 0; i < points.GetSize(); ++i) {
+    for (unsigned int j = i + 1; j < points.GetSize(); ++j) {
+      const TVyrPhsPoint a = map(points[i]);
+      const TVyrPhsPoint b = map(points[j]);
+      const double d = std::hypot(a.x - b.x, a.y - b.y);
+      if (d > 0.0) {
+        nearest = std::min(nearest, d);
+      }
+    }
+  }
+  return std::clamp(nearest / 4.0, 1.5, 4.0);
+}
+
 void MarkPoints(cairo_t* cr, const SPictureMap& map, const TVyrPhsPointList& points) {
+  const double radius = RingRadius(map, points);
   for (const TVyrPhsPoint& point : points) {
     const TVyrPhsPoint p = map(point);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, p.x, p.y, 4.0, 0.0, 2 * M_PI);
+    cairo_arc(cr, p.x, p.y, radius, 0.0, 2 * M_PI);
   }
   cairo_set_source_rgb(cr, 1.0, 0.0, 1.0);
   cairo_set_line_width(cr, 1.5);

@@ -9,7 +9,8 @@
 // the alpha channel is ignored. The path runs through the samples (pixel
 // centres at integer coordinates) in yellow (255, 255, 0), 1.5 picture
 // pixels wide, closed for a full circle; each defining point is ringed in
-// magenta (255, 0, 255), radius 4. A band wider than one pixel is outlined
+// magenta (255, 0, 255), radius 4 (less where the points lie closer than 16
+// picture pixels: a quarter of the nearest distance, at least 1.5). A band wider than one pixel is outlined
 // in cyan (0, 230, 255), 1 pixel wide, through the points read on its two
 // outer paths: joined at the ends for an open path, two rings for a full
 // circle.

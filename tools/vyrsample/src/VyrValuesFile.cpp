@@ -1,8 +1,10 @@
 #include "VyrValuesFile.h"
 
+#include "VyrProfile.h"
 #include "VyrToolError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -66,24 +68,71 @@ bool ReadLine(std::istream& in, std::string* line) {
   }
 }
 
-// Where the channel values stand in each row.
+// Where the channel values stand in each row, and how many fields it has.
 struct SColumns {
-  std::size_t first = 0;
+  std::vector<std::size_t> channels;
   std::size_t fields = 0;
 };
 
-// vyrsample's own table: index, distance, x, y, the channels, inside.
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// A header: vyrsample's own table (index, distance, x, y, the channels,
+// inside), or the user's own, whose channel columns are found by name
+// (value; value, alpha; red, green, blue[, alpha], in any case and order) or
+// else by position when it has one column per channel.
 SColumns ReadHeader(const std::vector<std::string>& fields, int channels, const std::string& where) {
   const std::size_t count = fields.size();
-  if (count < 6 || fields[0] != "index" || fields[1] != "distance" || fields[2] != "x" || fields[3] != "y" ||
-      fields[count - 1] != "inside") {
-    throw CVyrToolError(where + ": a header other than vyrsample's (index,distance,x,y,<channels>,inside)");
+  const auto width = static_cast<std::size_t>(channels);
+  if (count >= 6 && fields[0] == "index" && fields[1] == "distance" && fields[2] == "x" && fields[3] == "y" &&
+      fields[count - 1] == "inside") {
+    if (count - 5 != width) {
+      throw CVyrToolError(where + ": the table has " + std::to_string(count - 5) + " channels, the image has " +
+                          std::to_string(channels));
+    }
+    SColumns columns{{}, count};
+    for (std::size_t c = 0; c < width; ++c) {
+      columns.channels.push_back(4 + c);
+    }
+    return columns;
   }
-  if (count - 5 != static_cast<std::size_t>(channels)) {
-    throw CVyrToolError(where + ": the table has " + std::to_string(count - 5) + " channels, the image has " +
-                        std::to_string(channels));
+  const std::vector<std::string> names = VyrChannelNames(channels);
+  SColumns byName{{}, count};
+  for (const std::string& name : names) {
+    std::size_t found = count;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (Lower(fields[k]) == name) {
+        if (found != count) {
+          throw CVyrToolError(where + ": two columns named '" + name + "'");
+        }
+        found = k;
+      }
+    }
+    if (found == count) {
+      break;
+    }
+    byName.channels.push_back(found);
   }
-  return {4, count};
+  if (byName.channels.size() == width) {
+    return byName;
+  }
+  if (count == width) {
+    SColumns byPosition{{}, count};
+    for (std::size_t c = 0; c < width; ++c) {
+      byPosition.channels.push_back(c);
+    }
+    return byPosition;
+  }
+  std::string wanted;
+  for (const std::string& name : names) {
+    wanted += (wanted.empty() ? "" : ", ") + name;
+  }
+  throw CVyrToolError(where + ": a header without the image's channel columns (" + wanted + ") and with " +
+                      std::to_string(count) + " columns, not " + std::to_string(width));
 }
 
 } // namespace
@@ -94,7 +143,11 @@ CVyrImage VyrReadValuesFile(const std::string& path, unsigned int samples, int c
     throw CVyrToolError(path + ": cannot open (" + std::strerror(errno) + ")");
   }
   const auto width = static_cast<std::size_t>(channels);
-  SColumns columns{0, width};
+  SColumns columns;
+  columns.fields = width;
+  for (std::size_t c = 0; c < width; ++c) {
+    columns.channels.push_back(c);
+  }
   bool started = false;
   std::vector<double> values;
   std::size_t rows = 0;
@@ -128,7 +181,7 @@ CVyrImage VyrReadValuesFile(const std::string& path, unsigned int samples, int c
                           (channels == 1 ? " channel)" : " channels)"));
     }
     for (std::size_t c = 0; c < width; ++c) {
-      const std::string& field = fields[columns.first + c];
+      const std::string& field = fields[columns.channels[c]];
       if (!ParseNumber(field, &value)) {
         throw CVyrToolError(where + ": '" + field + "' is not a number");
       }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -367,6 +368,37 @@ TEST(VyrSampleProfile, OverlayFitsEveryImage) {
   EXPECT_EQ(
       VyrRunTool({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png"), "--overlay-scale", "0"}).exitCode,
       2);
+}
+
+TEST(VyrSampleProfile, OverlayRingsLeaveASmallCircleInSight) {
+  CVyrTempDir out;
+  // A circle of radius 4: rings of radius 4 about its centre would cover it.
+  const CVyrImage overlay = Picture({"circle", VyrFixture("gray.png"), "30", "24", "34", "24", "--overlay",
+                                     out.File("o.png"), "--overlay-scale", "1", "-o", out.File("t.csv")},
+                                    out.File("o.png"));
+  int yellow = 0;
+  for (int y = 18; y <= 30; ++y) {
+    for (int x = 24; x <= 36; ++x) {
+      yellow += overlay.GetValue(x, y, 0) > 200 && overlay.GetValue(x, y, 1) > 200 && overlay.GetValue(x, y, 2) < 80;
+    }
+  }
+  EXPECT_GT(yellow, 15);
+}
+
+TEST(VyrSampleProfile, NanHasOneSpelling) {
+  CVyrTempDir out;
+  CVyrImage image;
+  image.Create(4, 1, VYR_PIXEL_F32, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {nan, -nan, 2.0, std::copysign(nan, -1.0)};
+  for (int x = 0; x < 4; ++x) {
+    image.SetValue(x, 0, values[x]);
+  }
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("nan.tif"), {image})) << file.GetError();
+  const SVyrToolRun run = VyrRunTool({"line", out.File("nan.tif"), "0", "0", "3", "0", "--nearest"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "index,distance,x,y,value,inside\n0,0,0,0,nan,1\n1,1,1,0,nan,1\n2,2,2,0,2,1\n3,3,3,0,nan,1\n");
 }
 
 TEST(VyrSampleProfile, KymographHasOneRowPerPage) {
