@@ -157,10 +157,13 @@ void CVyrCommandLine::AddInjectCommand() {
                     "  vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png\n"
                     "  vyrsample line cells.png 10 20 200 120 -o out/line.csv\n"
                     "  vyrsample inject blank.png line 10 20 200 120 --values out/line.csv -o out/copy.png\n"
-                    "\n--values takes vyrsample's own table (the channel columns are used) or rows of\n"
-                    "one number per channel, one row per sample. Values are rounded and saturated\n"
-                    "to the image's pixel type; samples outside the image are skipped. The copy\n"
-                    "keeps every page; its format follows OUT's extension.");
+                    "\n--values takes vyrsample's own table (the channel columns are used), a table\n"
+                    "with a header of your own (channel columns by name: value, alpha, red, green,\n"
+                    "blue; or by position with one column per channel) or rows of one number per\n"
+                    "channel, one row per sample. Values are rounded and saturated to the image's\n"
+                    "pixel type (--value nan is refused for integer images); samples outside the\n"
+                    "image are skipped. The copy keeps every page; its format follows OUT's\n"
+                    "extension, and OUT may be IMAGE itself.");
   m_pInject->add_option("IMAGE", m_Inject.image, "PNG or TIFF file")->required();
   CLI::Option_group* source = m_pInject->add_option_group("values", "what to write");
   source->add_option("--values", m_Inject.valuesFile, "CSV file of values, one row per sample");
