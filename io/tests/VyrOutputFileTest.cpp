@@ -118,9 +118,12 @@ TEST(VyrOutputFile, RefusesAFileTheUserMayNotWrite) {
   VyrWriteBytes(dir.File("locked.csv"), "old\n");
   VyrWriteBytes(dir.File("open.csv"), "old\n");
   chmod(dir.File("locked.csv").c_str(), 0444);
+  // Root may write anything: the checks run as another user, who owns it all.
   const uid_t user = geteuid() == 0 ? kOtherUser : geteuid();
-  for (const std::string& name : {std::string(), std::string("/locked.csv"), std::string("/open.csv")}) {
-    ASSERT_EQ(chown((dir.GetPath() + name).c_str(), user, user), 0);
+  if (geteuid() == 0) {
+    for (const std::string& name : {std::string(), std::string("/locked.csv"), std::string("/open.csv")}) {
+      ASSERT_EQ(chown((dir.GetPath() + name).c_str(), kOtherUser, kOtherUser), 0);
+    }
   }
   EXPECT_EQ(RunAsUser(user, WriteProtectedChecks, dir.GetPath()), 0);
   EXPECT_EQ(VyrReadBytes(dir.File("open.csv")), "new\n");
