@@ -39,6 +39,9 @@ private:
   void ReadProfileText();
   void ReadLineText();
   void ReadPathText();
+  // Empty when `word` names a subcommand; otherwise the one-line usage error,
+  // naming the closest subcommand when one is a slip away.
+  std::string SubcommandProblem(const std::string& word) const;
   SVyrRegionShape ParsedRegion(const std::vector<SRegionCommand>& commands) const;
 
   CLI::App m_App;
@@ -57,6 +60,6 @@ private:
   std::array<std::string, 4> m_LineText;
   std::vector<std::string> m_PathText;
   struct SProfileText {
-    std::string width, reduce, order, mode, cval, spacing, workers;
+    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale;
   } m_Text;
 };
