@@ -38,6 +38,27 @@
 
 namespace {
 
+// The tool's JSON of `profile`, as `vyrsample ... --format json` writes it.
+std::string JsonOf(const SVyrProfile& profile, const SVyrProfileRequest& request) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  try {
+    VyrWriteJson(profile, request, stream, "profile");
+  } catch (...) {
+    std::fclose(stream);
+    std::free(text);
+    throw;
+  }
+  std::fclose(stream);
+  std::string json(text, size);
+  std::free(text);
+  return json;
+}
+
 const char* const kPlainText = "text/plain; charset=utf-8";
 const char* const kJson = "application/json";
 
@@ -284,7 +305,14 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   if (!out.Open(picture.string())) {
     throw CVyrToolError(out.GetError());
   }
-  VyrWriteOverlay(*s.page, SVyrProfile{}, TVyrPhsPointList{}, false, &out);
+  SVyrOverlaySize size{};
+  try {
+    size = VyrOverlaySizeOf(s.page->GetWidth(), s.page->GetHeight(), 1.0);
+  } catch (const CVyrToolError&) {
+    throw CVyrToolError(image + ": the viewer shows images of at most " + std::to_string(kVyrOverlayMax) +
+                        " pixels a side");
+  }
+  VyrWriteOverlay(*s.page, size, SVyrProfile{}, TVyrPhsPointList{}, false, &out);
   if (!out.Commit()) {
     throw CVyrToolError(out.GetError());
   }
@@ -410,7 +438,7 @@ void CVyrViewServer::SImpl::Answer(const httplib::Request& req, httplib::Respons
       const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
       const SVyrProfile profile = Measure(request);
       res.set_content("{\"command\": " + JsonText(VyrViewCommandLine(request)) +
-                          ",\n\"profile\": " + VyrFormatJson(profile, request) + "}\n",
+                          ",\n\"profile\": " + JsonOf(profile, request) + "}\n",
                       kJson);
     } else if (req.path == "/api/download") {
       Download(req, res);
