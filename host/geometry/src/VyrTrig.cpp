@@ -82,6 +82,9 @@ DD Add(DD x, DD y) noexcept {
 
 DD Neg(DD x) noexcept { return {-x.hi, -x.lo}; }
 
+/// hi + lo with |lo| <= ulp(hi) / 2, hi the rounded sum, for |hi| >= |lo|.
+DD Normalise(DD x) noexcept { return FastTwoSum(x.hi, x.lo); }
+
 DD Mul(DD x, DD y) noexcept {
   const DD c = TwoProd(x.hi, y.hi);
   return FastTwoSum(c.hi, c.lo + (x.hi * y.lo + x.lo * y.hi));
@@ -207,20 +210,85 @@ bool Special(double x, bool cosine, double* out) noexcept {
   return false;
 }
 
-double SinOrCos(double x, bool cosine) noexcept {
-  double out = 0.0;
-  if (Special(x, cosine, &out)) {
-    return out;
+/// The fast evaluation for |x| <= 8 from the nearest c = k/128: x - c is
+/// exact, and sin x (cos x) = A cos t + B sin t with A = sin c, B = cos c
+/// (A = cos c, B = -sin c), evaluated as EvalFast does. Its absolute error is
+/// below 2^-66 (|A| + |B t|); the bound returned is 2^-63 of that. Where
+/// sin x or cos x is small beside that scale (x near a multiple of pi/2)
+/// the rounding test fails and the reduction by pi/256 takes over.
+struct DyadicPoint {
+  double t;   // |x| - k/128
+  double u;   // t^2
+  double s;   // sin t / t - 1
+  double cm1; // cos t - 1
+  unsigned int k;
+};
+
+DyadicPoint Dyadic(double ax) noexcept {
+  const double kd = (ax * 128.0 + kRoundMagic) - kRoundMagic;
+  const double t = ax - kd * 0x1p-7;
+  const double u = t * t;
+  const double s = u * (FromBits(kSinPoly[0].hi) + u * (FromBits(kSinPoly[1].hi) + u * FromBits(kSinPoly[2].hi)));
+  const double cm1 = u * (FromBits(kCosPoly[0].hi) + u * (FromBits(kCosPoly[1].hi) + u * FromBits(kCosPoly[2].hi)));
+  return {t, u, s, cm1, static_cast<unsigned int>(kd)};
+}
+
+DD EvalDyadic(const DyadicPoint& d, DD a, DD b, double* bound) noexcept {
+  const DD p = TwoProd(b.hi, d.t);
+  const DD h = TwoSum(a.hi, p.hi);
+  const double lo = b.hi * (d.t * d.s) + b.lo * d.t + a.hi * d.cm1 + a.lo + p.lo + h.lo;
+  *bound = 0x1p-63 * (Abs(a.hi) + Abs(p.hi));
+  return {h.hi, lo};
+}
+
+constexpr double kDyadicLimit = 8.0;
+
+/// sin |x| or cos x by the dyadic table.
+DD SinCosDyadic(const DyadicPoint& d, bool cosine, double* bound) noexcept {
+  const DD s = FromBits(kDyadicTable[d.k][0]);
+  const DD c = FromBits(kDyadicTable[d.k][1]);
+  return cosine ? EvalDyadic(d, c, Neg(s), bound) : EvalDyadic(d, s, c, bound);
+}
+
+/// The cheap approximation of sin x or cos x, and its bound.
+DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
+  const double ax = Abs(x);
+  if (ax <= kDyadicLimit) {
+    const DD r = SinCosDyadic(Dyadic(ax), cosine, bound);
+    return (!cosine && x < 0.0) ? Neg(r) : r;
   }
   const Reduction red = Quotient(x);
   DD a{};
   DD b{};
   Coefficients(red.n, cosine, &a, &b);
   const DD fast = EvalFast(a, b, ReduceFast(x, red.nd));
-  if (RoundsSafely(fast, FastBound(fast, red.n), &out)) {
+  *bound = FastBound(fast, red.n);
+  return fast;
+}
+
+/// Not inlined: the rare path stays out of the callers' code.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+DD SinCosAccurateAny(double x, bool cosine) noexcept {
+  const Reduction red = Quotient(x);
+  DD a{};
+  DD b{};
+  Coefficients(red.n, cosine, &a, &b);
+  return EvalAccurate(a, b, ReduceAccurate(x, red.nd));
+}
+
+double SinOrCos(double x, bool cosine) noexcept {
+  double out = 0.0;
+  if (Special(x, cosine, &out)) {
     return out;
   }
-  return EvalAccurate(a, b, ReduceAccurate(x, red.nd)).hi;
+  double bound = 0.0;
+  const DD fast = SinCosFastAny(x, cosine, &bound);
+  if (RoundsSafely(fast, bound, &out)) {
+    return out;
+  }
+  return SinCosAccurateAny(x, cosine).hi;
 }
 
 // ------------------------------------------------------------------- atan2
@@ -242,30 +310,67 @@ double Scale(double x, int e) noexcept {
 
 int Exponent(double x) noexcept { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ffu) - 1023; }
 
-/// atan(a / b) for 1 <= b < 2 and 2^-61 <= a <= b.
-DD AtanRatio(double a, double b) noexcept {
+/// The reduction of a / b (1 <= b < 2, 2^-61 <= a <= b) shared by both
+/// evaluations: z = a / b = zh + zl, the table index k and w's numerator
+/// z - k/64 and denominator 1 + z k/64, each a double-double (the
+/// denominator from an exact product, rounded once in its low part).
+struct AtanReduction {
+  unsigned int k;
+  DD num;
+  DD den;
+};
+
+AtanReduction ReduceRatio(double a, double b) noexcept {
   const double zh = a / b;
   const DD p = TwoProd(zh, b);
   const double zl = ((a - p.hi) - p.lo) / b; // a - zh b is exact
   const double kd = (zh * 64.0 + kRoundMagic) - kRoundMagic;
-  const auto k = static_cast<unsigned int>(kd); // 0 .. 64
   const double c = kd * 0x1p-6;
-  const DD num = TwoSum(zh - c, zl); // zh - c is exact (Sterbenz, or c == 0)
   const DD cz = TwoProd(c, zh);
-  const DD den = Add(DD{1.0, 0.0}, FastTwoSum(cz.hi, cz.lo + c * zl));
-  const DD w = Div(num, den);
-  const DD atanW = Add(w, Mul(w, Mul(Horner(kAtanPoly, Mul(w, w)), Mul(w, w))));
-  return Add(FromBits(kAtanTable[k]), atanW);
+  const DD den = FastTwoSum(1.0, cz.hi);
+  // zh - c is exact (Sterbenz, or c == 0).
+  return {static_cast<unsigned int>(kd), TwoSum(zh - c, zl), {den.hi, den.lo + (cz.lo + c * zl)}};
 }
 
-/// The angle of a point with finite nonzero coordinates, or of a pair the
-/// caller has scaled: `swap` when |y| > |x|, the reflections applied.
+/// atan(a / b) in double-double.
+DD AtanAccurate(const AtanReduction& red) noexcept {
+  const DD w = Div(red.num, FastTwoSum(red.den.hi, red.den.lo));
+  const DD v = Mul(w, w);
+  const DD atanW = Add(w, Mul(w, Mul(Horner(kAtanPoly, v), v)));
+  return Add(FromBits(kAtanTable[red.k]), atanW);
+}
+
+/// atan(a / b) as hi + lo (not normalised), absolute error below 2^-72:
+/// w in double-double from one exact product, atan w - w = w v P(v) in
+/// double (|.| < 2^-22, truncation below 2^-80), atan(k/64) + w_hi exactly.
+DD AtanFast(const AtanReduction& red) noexcept {
+  const double wh = red.num.hi / red.den.hi;
+  const DD p = TwoProd(wh, red.den.hi);
+  const double wl = (((red.num.hi - p.hi) - p.lo) + (red.num.lo - wh * red.den.lo)) / red.den.hi;
+  const double v = wh * wh;
+  const double tail =
+      wh * (v * (FromBits(kAtanPoly[0].hi) +
+                 v * (FromBits(kAtanPoly[1].hi) + v * (FromBits(kAtanPoly[2].hi) + v * FromBits(kAtanPoly[3].hi)))));
+  const DD t = FromBits(kAtanTable[red.k]);
+  const DD h = TwoSum(t.hi, wh);
+  return {h.hi, t.lo + wl + tail + h.lo};
+}
+
+/// c - base for a double-double constant c >= 2 |base|, as hi + lo.
+DD SubtractFrom(DD c, DD base) noexcept {
+  const DD h = TwoSum(c.hi, -base.hi);
+  return {h.hi, h.lo + (c.lo - base.lo)};
+}
+
+/// The angle in the octant of (x, y) from the angle in the first: pi/2 -
+/// angle when |y| > |x|, pi - angle when x < 0. Each subtracts at most pi/4
+/// from pi/2, or pi/2 from pi: nothing cancels, the absolute error stays.
 DD Reflect(DD base, bool swap, bool xNeg) noexcept {
   if (swap) {
-    base = Add(FromBits(kPiOver2), Neg(base));
+    base = SubtractFrom(FromBits(kPiOver2), base);
   }
   if (xNeg) {
-    base = Add(FromBits(kPi), Neg(base));
+    base = SubtractFrom(FromBits(kPi), base);
   }
   return base;
 }
@@ -277,32 +382,25 @@ double Sin(double x) noexcept { return SinOrCos(x, false); }
 double Cos(double x) noexcept { return SinOrCos(x, true); }
 
 void SinCos(double x, double* sine, double* cosine) noexcept {
-  double s = 0.0;
-  double c = 0.0;
-  if (Special(x, false, &s) || Special(x, true, &c)) {
+  const double ax = Abs(x);
+  if (!(ax <= kDyadicLimit) || ax < 0x1p-26) {
     *sine = Sin(x);
     *cosine = Cos(x);
     return;
   }
-  const Reduction red = Quotient(x);
-  const DD t = ReduceFast(x, red.nd);
-  DD tAccurate{};
-  bool reduced = false;
-  for (int which = 0; which < 2; ++which) {
-    const bool isCos = which == 1;
-    DD a{};
-    DD b{};
-    Coefficients(red.n, isCos, &a, &b);
-    const DD fast = EvalFast(a, b, t);
-    double out = 0.0;
-    if (!RoundsSafely(fast, FastBound(fast, red.n), &out)) {
-      if (!reduced) {
-        tAccurate = ReduceAccurate(x, red.nd);
-        reduced = true;
-      }
-      out = EvalAccurate(a, b, tAccurate).hi;
-    }
-    *(isCos ? cosine : sine) = out;
+  // The dyadic point and its polynomials serve both.
+  const DyadicPoint d = Dyadic(ax);
+  double bound = 0.0;
+  DD fast = SinCosDyadic(d, false, &bound);
+  if (x < 0.0) {
+    fast = Neg(fast);
+  }
+  if (!RoundsSafely(fast, bound, sine)) {
+    *sine = SinCosAccurateAny(x, false).hi;
+  }
+  fast = SinCosDyadic(d, true, &bound);
+  if (!RoundsSafely(fast, bound, cosine)) {
+    *cosine = SinCosAccurateAny(x, true).hi;
   }
 }
 
@@ -343,7 +441,6 @@ double Atan2(double y, double x) noexcept {
   const int eb = Exponent(b);
   const double as = Scale(a, -eb); // may underflow; then the ratio is tiny
   const double bs = Scale(b, -eb); // 1 <= bs < 2, exact
-  DD base{};
   if (as < 0x1p-60) {
     // atan q = q - q^3 / 3 with q < 2^-60: the exact quotient of two doubles
     // is never within 2^-108 of its size of a midpoint, and q^2 / 3 is far
@@ -353,33 +450,23 @@ double Atan2(double y, double x) noexcept {
     if (!swap && !xNeg) {
       return yNeg ? -q : q;
     }
-    base = DD{q, 0.0};
-  } else {
-    base = AtanRatio(as, bs);
+    const double r = Normalise(Reflect(DD{q, 0.0}, swap, xNeg)).hi;
+    return yNeg ? -r : r;
   }
-  const double r = Reflect(base, swap, xNeg).hi;
+  const AtanReduction red = ReduceRatio(as, bs);
+  const DD fast = Reflect(AtanFast(red), swap, xNeg);
+  double r = 0.0;
+  if (!RoundsSafely(fast, 0x1p-62 * Abs(fast.hi), &r)) {
+    r = Normalise(Reflect(AtanAccurate(red), swap, xNeg)).hi;
+  }
   return yNeg ? -r : r;
 }
 
 namespace detail {
 
-DD SinCosAccurate(double x, bool cosine) noexcept {
-  const Reduction red = Quotient(x);
-  DD a{};
-  DD b{};
-  Coefficients(red.n, cosine, &a, &b);
-  return EvalAccurate(a, b, ReduceAccurate(x, red.nd));
-}
+DD SinCosAccurate(double x, bool cosine) noexcept { return SinCosAccurateAny(x, cosine); }
 
-DD SinCosFast(double x, bool cosine, double* bound) noexcept {
-  const Reduction red = Quotient(x);
-  DD a{};
-  DD b{};
-  Coefficients(red.n, cosine, &a, &b);
-  const DD fast = EvalFast(a, b, ReduceFast(x, red.nd));
-  *bound = FastBound(fast, red.n);
-  return fast;
-}
+DD SinCosFast(double x, bool cosine, double* bound) noexcept { return SinCosFastAny(x, cosine, bound); }
 
 DD Atan2Accurate(double y, double x) noexcept {
   const double ax = Abs(x);
@@ -388,7 +475,19 @@ DD Atan2Accurate(double y, double x) noexcept {
   const double a = swap ? ax : ay;
   const double b = swap ? ay : ax;
   const int eb = Exponent(b);
-  DD r = Reflect(AtanRatio(Scale(a, -eb), Scale(b, -eb)), swap, SignBit(x));
+  const DD r = Normalise(Reflect(AtanAccurate(ReduceRatio(Scale(a, -eb), Scale(b, -eb))), swap, SignBit(x)));
+  return SignBit(y) ? Neg(r) : r;
+}
+
+DD Atan2Fast(double y, double x, double* bound) noexcept {
+  const double ax = Abs(x);
+  const double ay = Abs(y);
+  const bool swap = ay > ax;
+  const double a = swap ? ax : ay;
+  const double b = swap ? ay : ax;
+  const int eb = Exponent(b);
+  const DD r = Reflect(AtanFast(ReduceRatio(Scale(a, -eb), Scale(b, -eb))), swap, SignBit(x));
+  *bound = 0x1p-62 * Abs(r.hi);
   return SignBit(y) ? Neg(r) : r;
 }
 

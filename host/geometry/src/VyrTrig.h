@@ -60,6 +60,8 @@ DD SinCosFast(double x, bool cosine, double* bound) noexcept;
 /// Atan2's approximation, for finite nonzero arguments whose ratio lies
 /// within 2^-60 .. 2^60.
 DD Atan2Accurate(double y, double x) noexcept;
+/// Atan2's cheap approximation and its error bound, arguments as above.
+DD Atan2Fast(double y, double x, double* bound) noexcept;
 } // namespace detail
 
 } // namespace vyr::trig

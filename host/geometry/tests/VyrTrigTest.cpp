@@ -95,6 +95,11 @@ TEST(VyrTrig, EvaluationsKeepTheirErrorBounds) {
       const double e = RelativeError(vyr::trig::detail::Atan2Accurate(y, x), c);
       worstAccurate = std::max(worstAccurate, e);
       EXPECT_LE(e, 0x1p-98) << Describe(c);
+      double bound = 0.0;
+      const DD fast = vyr::trig::detail::Atan2Fast(y, x, &bound);
+      const double fastError = std::fabs((fast.hi - D(c.hi)) + (fast.lo - D(c.lo)));
+      worstFastShare = std::max(worstFastShare, fastError / bound);
+      EXPECT_LE(fastError, bound) << Describe(c);
       continue;
     }
     const bool cosine = c.function == kCos;
