@@ -20,13 +20,21 @@
 // midpoint between two doubles, a chance of about 2^-44 for an arbitrary
 // argument; even then the error is below 0.5 + 2^-44 units in the last place.
 // None of the reference cases, which include the hardest to round of a pool
-// of 600,000 random arguments, is such a case: all are correctly rounded.
+// of 60,000 random arguments per function, is such a case: all are correctly
+// rounded. Functions of the platform's libm fail some of them (glibc's sin,
+// cos and atan2 16, 25 and 11 of about 14,000; the 32-bit Windows runtime's
+// sin and cos about 740 each).
 //
-// Sin and Cos first evaluate a cheaper approximation (relative error below
-// 2^-62 plus 2^-112 absolute, from the argument reduction) and return its
-// rounding when the error bound cannot move it across a midpoint, the common
-// case; otherwise (about one argument in 250) they evaluate the double-double
-// one. The result does not depend on which path decided it.
+// Each function first evaluates a cheaper approximation and returns its
+// rounding when its error bound cannot move it across a midpoint, the common
+// case; otherwise (about one argument in 600) it evaluates the double-double
+// one. The result does not depend on which path decided it. The cheap
+// approximations: sin and cos of |x| <= 8 from a table of sin and cos of
+// k/128 (x - k/128 is exact, no reduction by pi), error below 2^-66 of
+// |A| + |B t| in the notation of VyrTrig.cpp, tested against a bound 8 times
+// larger; for 8 < |x| <= 1024 from the table of sin(k pi/256), error below
+// 2^-64 relative plus 2^-113 absolute, tested against 2^-62 and 2^-112;
+// atan2 below 2^-64 relative, tested against 2^-62.
 //
 // Domain: Sin, Cos and SinCos support |x| <= 1024, where the reduction by
 // multiples of pi/256 is exact to 2^-160; beyond it (and for infinities and
