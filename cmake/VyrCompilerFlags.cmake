@@ -23,6 +23,9 @@ elseif(MSVC)
   endif()
 endif()
 
-if(VYR_SANITIZE)
+# The libFuzzer targets (clang) run with the sanitizers, and so does the rest
+# of that build: the tests, tools and benchmarks link the same instrumented
+# libraries, so they are compiled and linked with the same flags.
+if(VYR_SANITIZE OR (VYR_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
   include(VyrSanitizers)
 endif()

@@ -36,10 +36,12 @@ endfunction()
 
 # vyr_add_test(NAME <name> SOURCES ... LIBS ...)
 #
-# A GoogleTest binary whose cases are registered with CTest one by one.
+# A GoogleTest binary whose cases are registered with CTest one by one. The
+# cases are listed when CTest starts (PRE_TEST), not after the link: building
+# runs no test program, so a cross build needs no emulator to build.
 function(vyr_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock_main vyr_build_flags)
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -1,13 +1,13 @@
-// Fuzz target: the PNG and TIFF readers (CVyrImageFile::Read) on arbitrary
-// bytes, with small size limits in force.
+// Fuzz target: the PNG, TIFF, JPEG and GIF readers (CVyrImageFile::Read and
+// ReadInfo) on arbitrary bytes, with small size limits in force.
 //
 // The input is written to a scratch file and read with limits of 1024 pixels
 // a side, 4 MiB a page and 16 MiB a file. Checks:
 //   - a refused file leaves the caller's pages as they were, reports no
 //     format and an error that starts with the file name;
 //   - an accepted file has the format of its signature, at least one page (a
-//     PNG exactly one), and every page is a typed, non-empty image within the
-//     limits;
+//     PNG or JPEG exactly one), and every page is a typed, non-empty image
+//     within the limits, of the format that ReadInfo declares for it;
 //   - the limits hold exactly: the same file is accepted with the side and
 //     file limits equal to what it holds, and refused with any limit one
 //     below;
@@ -93,6 +93,12 @@ EVyrImageFormat SignatureFormat(const std::uint8_t* data, std::size_t size) {
   if (size >= sizeof(kPng) && std::equal(kPng, kPng + sizeof(kPng), data)) {
     return VYR_FORMAT_PNG;
   }
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+    return VYR_FORMAT_JPEG;
+  }
+  if (size >= 6 && (std::equal(data, data + 6, "GIF87a") || std::equal(data, data + 6, "GIF89a"))) {
+    return VYR_FORMAT_GIF;
+  }
   if (size >= 4) {
     const bool little = data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
     const bool big = data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
@@ -142,7 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   VYR_FUZZ_CHECK(format == SignatureFormat(data, size));
   VYR_FUZZ_CHECK(!pages.empty());
-  VYR_FUZZ_CHECK(format != VYR_FORMAT_PNG || pages.size() == 1);
+  VYR_FUZZ_CHECK((format != VYR_FORMAT_PNG && format != VYR_FORMAT_JPEG) || pages.size() == 1);
+  // What the headers declare is what was read.
+  CVyrImageFile info;
+  info.SetLimits(limits);
+  std::vector<SVyrPageFormat> formats;
+  VYR_FUZZ_CHECK(info.ReadInfo(scratch.Input(), &formats));
+  VYR_FUZZ_CHECK(info.GetFormat() == format);
+  VYR_FUZZ_CHECK(formats.size() == pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    VYR_FUZZ_CHECK(formats[i].width == pages[i].GetWidth() && formats[i].height == pages[i].GetHeight() &&
+                   formats[i].type == pages[i].GetPixelType() && formats[i].channels == pages[i].GetChannels());
+  }
 
   std::uint64_t total = 0;
   std::uint64_t largestPage = 0;
@@ -153,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VYR_FUZZ_CHECK(VyrPixelTypeSize(page.GetPixelType()) != 0);
     VYR_FUZZ_CHECK(format != VYR_FORMAT_PNG || page.GetPixelType() == VYR_PIXEL_U8 ||
                    page.GetPixelType() == VYR_PIXEL_U16);
+    VYR_FUZZ_CHECK((format != VYR_FORMAT_JPEG && format != VYR_FORMAT_GIF) || page.GetPixelType() == VYR_PIXEL_U8);
     largestSide = std::max({largestSide, page.GetWidth(), page.GetHeight()});
     largestPage = std::max(largestPage, PageBytes(page));
     total += PageBytes(page);

@@ -6,7 +6,7 @@
 // image, the image size recorded at construction, logical points and
 // attributes, installed samples), and checks every result against it:
 //   - a line's samples match a plain implementation of the documented line
-//     rule (VyrRxLine.h) bit for bit; an arc's are those of CVyrCircleCalc for
+//     rule (VyrRxLine.h, modelled in VyrRegionFuzzModel.h) bit for bit; an arc's are those of CVyrCircleCalc for
 //     the same points; installed samples are used as they are;
 //   - a failed GetPhysicalCoords leaves the caller's list as it was;
 //   - ExtractImg writes one destination pixel per sample, with the nearest
@@ -21,6 +21,7 @@
 // samples, arcs up to 2^14 samples (larger curves are not set).
 #include "VyrFuzzImage.h"
 #include "VyrFuzzInput.h"
+#include "VyrRegionFuzzModel.h"
 
 #include <vyr/VyrCircleCalc.h>
 #include <vyr/VyrRxArc.h>
@@ -44,26 +45,8 @@ constexpr unsigned int kMaxArcSamples = 1u << 14;
 constexpr unsigned int kSlots = 3;
 constexpr unsigned int kImages = 3;
 
-using Samples = std::vector<TVyrPhsPoint>;
-
-/// What a region is expected to hold.
-struct SModel {
-  unsigned int image = 0;
-  int width = 0; // the bound image's size when the region was constructed
-  int height = 0;
-  std::vector<TVyrLogPoint> points;
-  double thickness = 1.0;
-  int label = 0;
-  Samples installed; // non-empty: installed with SetPhysicalCoords
-};
-
-TVyrLogPointList ToList(const std::vector<TVyrLogPoint>& points) {
-  TVyrLogPointList list;
-  for (const TVyrLogPoint& p : points) {
-    list.Add(p);
-  }
-  return list;
-}
+using Samples = TVyrFuzzSamples;
+using SModel = SVyrFuzzRegionModel;
 
 bool SameSamples(const TVyrPhsPointList& list, const Samples& expected) {
   if (list.GetSize() != expected.size()) {
@@ -78,94 +61,9 @@ bool SameSamples(const TVyrPhsPointList& list, const Samples& expected) {
   return true;
 }
 
-// The line rule of VyrRxLine.h, written plainly: axis-parallel lines step one
-// pixel with both ends included and may touch x = width / y = height;
-// diagonal lines stay within width - 1 / height - 1 and take ceil(L) serial
-// steps of ((x1 - x0) / L, (y1 - y0) / L), each added to the stored sample
-// before it, with L = hypot(|dx| + 1, |dy| + 1) correctly rounded.
-std::optional<Samples> LineSamples(const SModel& m) {
-  if (m.points.size() < 2) {
-    return std::nullopt;
-  }
-  const std::int64_t x0 = m.points[0].x;
-  const std::int64_t y0 = m.points[0].y;
-  const std::int64_t x1 = m.points[1].x;
-  const std::int64_t y1 = m.points[1].y;
-  const bool axis = x0 == x1 || y0 == y1;
-  const std::int64_t maxX = std::int64_t{m.width} - (axis ? 0 : 1);
-  const std::int64_t maxY = std::int64_t{m.height} - (axis ? 0 : 1);
-  for (const std::int64_t x : {x0, x1}) {
-    if (x < 0 || x > maxX) {
-      return std::nullopt;
-    }
-  }
-  for (const std::int64_t y : {y0, y1}) {
-    if (y < 0 || y > maxY) {
-      return std::nullopt;
-    }
-  }
-  Samples out;
-  if (x0 == x1) {
-    const std::int64_t step = y0 < y1 ? 1 : -1;
-    for (std::int64_t y = y0;; y += step) {
-      out.emplace_back(static_cast<double>(x0), static_cast<double>(y));
-      if (y == y1) {
-        break;
-      }
-    }
-    return out;
-  }
-  if (y0 == y1) {
-    const std::int64_t step = x0 < x1 ? 1 : -1;
-    for (std::int64_t x = x0;; x += step) {
-      out.emplace_back(static_cast<double>(x), static_cast<double>(y0));
-      if (x == x1) {
-        break;
-      }
-    }
-    return out;
-  }
-  // Both points lie on an image of at most 2^16 pixels a side here, so the
-  // sum of squares is exact and its square root is the correctly rounded L.
-  const std::int64_t dx = (x1 > x0 ? x1 - x0 : x0 - x1) + 1;
-  const std::int64_t dy = (y1 > y0 ? y1 - y0 : y0 - y1) + 1;
-  const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-#ifdef VYR_EARLIER_EDITION
-  const double reciprocal = 1.0 / length;
-  const double sx = static_cast<double>(x1 - x0) * reciprocal;
-  const double sy = static_cast<double>(y1 - y0) * reciprocal;
-#else
-  const double sx = static_cast<double>(x1 - x0) / length;
-  const double sy = static_cast<double>(y1 - y0) / length;
-#endif
-  out.emplace_back(static_cast<double>(x0), static_cast<double>(y0));
-  for (double i = 1.0; i < length; i += 1.0) {
-    const TVyrPhsPoint before = out.back();
-    out.emplace_back(before.x + sx, before.y + sy);
-  }
-  return out;
-}
-
-std::optional<Samples> ArcSamples(const SModel& m) {
-  const TVyrLogPointList list = ToList(m.points);
-  CVyrCircleCalc calc;
-  bool accepted = false;
-  if (list.GetSize() == 3) {
-    accepted = calc.Set3ArcPts(list);
-  } else if (list.GetSize() == 2) {
-    accepted = calc.Set2CirclePts(list);
-  }
-  if (!accepted) {
-    return std::nullopt;
-  }
-  TVyrPhsPointList samples;
-  calc.Arc2Points(&samples);
-  return Samples(samples.begin(), samples.end());
-}
-
 /// An arc's points are kept only while the curve stays small enough to run fast.
 bool ArcWithinCap(const std::vector<TVyrLogPoint>& points) {
-  const TVyrLogPointList list = ToList(points);
+  const TVyrLogPointList list = VyrFuzzToList(points);
   CVyrCircleCalc calc;
   if (list.GetSize() == 3) {
     static_cast<void>(calc.Set3ArcPts(list));
@@ -175,58 +73,22 @@ bool ArcWithinCap(const std::vector<TVyrLogPoint>& points) {
   return calc.GetSampleCount() <= kMaxArcSamples;
 }
 
-std::int32_t TruncateSaturate(double v) noexcept {
-  if (v >= 2147483647.0) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (v <= -2147483648.0) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(v);
-}
-
 struct SLineKind {
   using Region = CVyrRxLine;
-  static std::optional<Samples> Computed(const SModel& m) { return LineSamples(m); }
+  static std::optional<Samples> Computed(const SModel& m) { return VyrFuzzLineSamples(m); }
   static bool Accepts(const std::vector<TVyrLogPoint>&) { return true; }
   static int Coordinate(CVyrFuzzInput& in) {
     return in.Pick(4) == 0 ? in.LogicalCoordinate(-2, kMaxLargeSide + 2) : in.LogicalCoordinate(-2, kMaxSide + 2);
   }
-  // The rectangle of the first two logical points; of the one point; zero.
-  static RECT Rect(const SModel& m, const std::optional<Samples>&) {
-    if (m.points.empty()) {
-      return RECT{0, 0, 0, 0};
-    }
-    const TVyrLogPoint a = m.points[0];
-    const TVyrLogPoint b = m.points.size() > 1 ? m.points[1] : a;
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-  }
+  static RECT Rect(const SModel& m, const std::optional<Samples>&) { return VyrFuzzLineRect(m); }
 };
 
 struct SArcKind {
   using Region = CVyrRxArc;
-  static std::optional<Samples> Computed(const SModel& m) { return ArcSamples(m); }
+  static std::optional<Samples> Computed(const SModel& m) { return VyrFuzzArcSamples(m); }
   static bool Accepts(const std::vector<TVyrLogPoint>& points) { return ArcWithinCap(points); }
   static int Coordinate(CVyrFuzzInput& in) { return in.LogicalCoordinate(-kMaxSide, 2 * kMaxSide); }
-  // The truncated bounds of the samples, NaN skipped; inverted when none.
-  static RECT Rect(const SModel&, const std::optional<Samples>& samples) {
-    std::int32_t left = std::numeric_limits<std::int32_t>::max();
-    std::int32_t top = left;
-    std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    std::int32_t bottom = right;
-    if (samples) {
-      for (const TVyrPhsPoint& p : *samples) {
-        if (std::isnan(p.x) || std::isnan(p.y)) {
-          continue;
-        }
-        left = std::min(left, TruncateSaturate(p.x));
-        top = std::min(top, TruncateSaturate(p.y));
-        right = std::max(right, TruncateSaturate(p.x));
-        bottom = std::max(bottom, TruncateSaturate(p.y));
-      }
-    }
-    return RECT{left, top, right, bottom};
-  }
+  static RECT Rect(const SModel&, const std::optional<Samples>& samples) { return VyrFuzzArcRect(samples); }
 };
 
 template <class Kind> struct SSlot {
@@ -311,7 +173,7 @@ private:
       if (!Kind::Accepts(points)) {
         return;
       }
-      VYR_FUZZ_CHECK(region.SetLogicalCoords(ToList(points)));
+      VYR_FUZZ_CHECK(region.SetLogicalCoords(VyrFuzzToList(points)));
       model.points = std::move(points);
       model.installed.clear();
       break;
@@ -322,7 +184,7 @@ private:
         return;
       }
       CVyrRoiCoords coords;
-      static_cast<TVyrLogPointList&>(coords) = ToList(points);
+      static_cast<TVyrLogPointList&>(coords) = VyrFuzzToList(points);
       coords.SetThickness(DecodeThickness());
       coords.SetLabel(static_cast<int>(m_In.U32()));
       VYR_FUZZ_CHECK(region.SetLogicalCoords(coords));
@@ -386,14 +248,14 @@ private:
       }
       if (form == 1) {
         CVyrRoiCoords coords;
-        static_cast<TVyrLogPointList&>(coords) = ToList(model.points);
+        static_cast<TVyrLogPointList&>(coords) = VyrFuzzToList(model.points);
         coords.SetThickness(DecodeThickness());
         coords.SetLabel(static_cast<int>(m_In.U32()));
         model.thickness = coords.GetThickness();
         model.label = coords.GetLabel();
         slot.region = std::make_unique<Region>(image, coords);
       } else {
-        slot.region = std::make_unique<Region>(image, ToList(model.points));
+        slot.region = std::make_unique<Region>(image, VyrFuzzToList(model.points));
       }
     }
     slot.model = std::move(model);

@@ -1,6 +1,8 @@
 #include <vyr/VyrImageFile.h>
 #include <vyr/VyrOutputFile.h>
 
+#include "VyrGifCodec.h"
+#include "VyrJpegCodec.h"
 #include "VyrPngCodec.h"
 #include "VyrTiffCodec.h"
 
@@ -54,6 +56,15 @@ EVyrImageFormat CVyrImageFile::FormatFromName(const std::string& path) {
 }
 
 bool CVyrImageFile::Read(const std::string& path, std::vector<CVyrImage>* pages) {
+  return ReadFile(path, nullptr, pages);
+}
+
+bool CVyrImageFile::ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats) {
+  return ReadFile(path, formats, nullptr);
+}
+
+bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats,
+                             std::vector<CVyrImage>* pages) {
   m_Error.clear();
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
@@ -75,25 +86,43 @@ bool CVyrImageFile::Read(const std::string& path, std::vector<CVyrImage>* pages)
     return Fail(path, "empty file");
   }
   std::string reason;
+  std::vector<SVyrPageFormat> declared;
+  std::vector<CVyrImage> decoded;
+  EVyrImageFormat format = VYR_FORMAT_NONE;
+  bool read = false;
   if (VyrIsPngSignature(signature, count)) {
-    CVyrImage image;
-    if (!VyrReadPng(file.get(), m_Limits, &image, &reason)) {
-      return Fail(path, reason);
-    }
-    pages->clear();
-    pages->push_back(std::move(image));
-    m_eFormat = VYR_FORMAT_PNG;
-    return true;
-  }
-  if (VyrIsTiffSignature(signature, count)) {
+    format = VYR_FORMAT_PNG;
+    declared.resize(1);
+    decoded.resize(pages != nullptr ? 1 : 0);
+    read = VyrReadPng(file.get(), m_Limits, &declared[0], pages != nullptr ? &decoded[0] : nullptr, &reason);
+  } else if (VyrIsTiffSignature(signature, count)) {
+    format = VYR_FORMAT_TIFF;
     file.reset();
-    if (!VyrReadTiff(path, m_Limits, pages, &reason)) {
-      return Fail(path, reason);
-    }
-    m_eFormat = VYR_FORMAT_TIFF;
-    return true;
+    read = VyrReadTiff(path, m_Limits, &declared, pages != nullptr ? &decoded : nullptr, &reason);
+  } else if (VyrIsJpegSignature(signature, count)) {
+    format = VYR_FORMAT_JPEG;
+    std::rewind(file.get());
+    declared.resize(1);
+    decoded.resize(pages != nullptr ? 1 : 0);
+    read = VyrReadJpeg(file.get(), m_Limits, &declared[0], pages != nullptr ? &decoded[0] : nullptr, &reason);
+  } else if (VyrIsGifSignature(signature, count)) {
+    format = VYR_FORMAT_GIF;
+    file.reset();
+    read = VyrReadGif(path, m_Limits, &declared, pages != nullptr ? &decoded : nullptr, &reason);
+  } else {
+    return Fail(path, "unsupported format (not a PNG, TIFF, JPEG or GIF file)");
   }
-  return Fail(path, "unsupported format (not a PNG or TIFF file)");
+  if (!read) {
+    return Fail(path, reason);
+  }
+  if (formats != nullptr) {
+    *formats = std::move(declared);
+  }
+  if (pages != nullptr) {
+    *pages = std::move(decoded);
+  }
+  m_eFormat = format;
+  return true;
 }
 
 bool CVyrImageFile::Write(const std::string& path, const std::vector<CVyrImage>& pages) {

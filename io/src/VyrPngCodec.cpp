@@ -1,9 +1,11 @@
 #include "VyrPngCodec.h"
 
 #include "VyrDeclaredSize.h"
+#include "VyrPageRows.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstring>
@@ -61,11 +63,49 @@ struct SPngLayout {
   png_uint_32 width;
   png_uint_32 height;
   int bitDepth;
-  int channels;
+  int channels;   // of the page
+  int pixelBytes; // of a row as libpng gives it
+  bool interlaced;
+  // A palette of gray entries only: libpng gives the indices, which
+  // gray[] and alpha[] turn into one gray channel (and alpha with tRNS).
+  bool grayPalette;
+  png_byte gray[256];
+  png_byte alpha[256];
 };
 
+// True, with the table filled, when every palette entry is a gray.
+bool ReadGrayPalette(png_structp png, png_infop info, SPngLayout* layout) {
+  png_colorp palette = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &palette, &count) == 0 || count < 1) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (palette[i].red != palette[i].green || palette[i].red != palette[i].blue) {
+      return false;
+    }
+  }
+  // As libpng expands a palette: an index past the entries is black, past
+  // the transparency entries opaque.
+  std::memset(layout->gray, 0, sizeof layout->gray);
+  std::memset(layout->alpha, 0xff, sizeof layout->alpha);
+  for (int i = 0; i < count; ++i) {
+    layout->gray[i] = palette[i].red;
+  }
+  png_bytep trans = nullptr;
+  int transCount = 0;
+  if (png_get_tRNS(png, info, &trans, &transCount, nullptr) != 0 && trans != nullptr) {
+    std::memcpy(layout->alpha, trans, static_cast<std::size_t>(std::min(transCount, 256)));
+    layout->channels = 2;
+  } else {
+    layout->channels = 1;
+  }
+  return true;
+}
+
 // Reads the header and sets the transforms that turn every PNG into 8- or
-// 16-bit samples of 1 to 4 channels in the host's byte order.
+// 16-bit samples of 1 to 4 channels in the host's byte order, row by row
+// (interlaced images pass by pass).
 bool ReadHeader(png_structp png, png_infop info, const SVyrReadLimits& limits, SPngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) {
     return false;
@@ -75,34 +115,121 @@ bool ReadHeader(png_structp png, png_infop info, const SVyrReadLimits& limits, S
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_palette_to_rgb(png);
-  }
-  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
-    png_set_expand_gray_1_2_4_to_8(png);
-  }
-  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
-    png_set_tRNS_to_alpha(png);
+  layout->grayPalette = colorType == PNG_COLOR_TYPE_PALETTE && ReadGrayPalette(png, info, layout);
+  if (layout->grayPalette) {
+    png_set_packing(png);
+  } else {
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_set_palette_to_rgb(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+      png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
+      png_set_tRNS_to_alpha(png);
+    }
   }
   if (bitDepth == 16 && kLittleEndian) {
     png_set_swap(png);
   }
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
   layout->width = png_get_image_width(png, info);
   layout->height = png_get_image_height(png, info);
   layout->bitDepth = png_get_bit_depth(png, info);
-  layout->channels = png_get_channels(png, info);
+  layout->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  const int delivered = png_get_channels(png, info);
+  layout->pixelBytes = delivered * (layout->bitDepth == 16 ? 2 : 1);
+  if (!layout->grayPalette) {
+    layout->channels = delivered;
+  }
   return true;
 }
 
-bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
+// One row as libpng gives it into one row of the page.
+void MapRow(const SPngLayout& layout, const png_byte* in, std::size_t pixels, std::uint8_t* out) {
+  if (!layout.grayPalette) {
+    std::memcpy(out, in, pixels * static_cast<std::size_t>(layout.pixelBytes));
+    return;
+  }
+  for (std::size_t x = 0; x < pixels; ++x) {
+    if (layout.channels == 2) {
+      out[2 * x] = layout.gray[in[x]];
+      out[2 * x + 1] = layout.alpha[in[x]];
+    } else {
+      out[x] = layout.gray[in[x]];
+    }
+  }
+}
+
+// Rows top to bottom into `page`; `scratch` holds a row of indices for a gray
+// palette.
+bool ReadRows(png_structp png, png_infop info, const SPngLayout& layout, CVyrPageRows* page, png_bytep scratch) {
   if (setjmp(png_jmpbuf(png))) {
     return false;
   }
-  png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < layout.height; ++y) {
+    if (layout.grayPalette) {
+      png_read_row(png, scratch, nullptr);
+      MapRow(layout, scratch, layout.width, page->Append(1));
+    } else {
+      png_read_row(png, page->Append(1), nullptr);
+    }
+  }
   png_read_end(png, info);
   return true;
+}
+
+// The seven passes of Adam7 interlacing: each starts at (column, row) and
+// takes every step-th pixel from there.
+struct SPass {
+  png_uint_32 column;
+  png_uint_32 row;
+  png_uint_32 columnStep;
+  png_uint_32 rowStep;
+};
+constexpr SPass kPasses[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+png_uint_32 PassCount(png_uint_32 size, png_uint_32 start, png_uint_32 step) {
+  return size > start ? (size - start + step - 1) / step : 0;
+}
+
+// The seven passes of an interlaced image, one after the other as libpng
+// gives them, into `held` (grown with the rows read).
+bool ReadPasses(png_structp png, png_infop info, const SPngLayout& layout, std::vector<std::uint8_t>* held) {
+  if (setjmp(png_jmpbuf(png))) {
+    return false;
+  }
+  const std::uint64_t total = std::uint64_t{layout.width} * layout.height * static_cast<unsigned>(layout.pixelBytes);
+  for (const SPass& pass : kPasses) {
+    const std::uint64_t cols = PassCount(layout.width, pass.column, pass.columnStep);
+    const png_uint_32 rows = cols == 0 ? 0 : PassCount(layout.height, pass.row, pass.rowStep);
+    for (png_uint_32 r = 0; r < rows; ++r) {
+      const std::size_t at = held->size();
+      VyrGrowBytes(held, at + cols * static_cast<unsigned>(layout.pixelBytes), total);
+      png_read_row(png, held->data() + at, nullptr);
+    }
+  }
+  png_read_end(png, info);
+  return true;
+}
+
+// The passes read by ReadPasses, each pixel into its place in the page.
+void ScatterPasses(const SPngLayout& layout, const std::vector<std::uint8_t>& held, CVyrImage* page) {
+  const std::size_t outPixel = static_cast<std::size_t>(page->GetPixelStride());
+  auto* data = static_cast<std::uint8_t*>(page->GetData());
+  const png_byte* in = held.data();
+  for (const SPass& pass : kPasses) {
+    const png_uint_32 cols = PassCount(layout.width, pass.column, pass.columnStep);
+    const png_uint_32 rows = cols == 0 ? 0 : PassCount(layout.height, pass.row, pass.rowStep);
+    for (png_uint_32 r = 0; r < rows; ++r) {
+      std::uint8_t* row = data + static_cast<std::ptrdiff_t>(pass.row + r * pass.rowStep) * page->GetStride();
+      for (png_uint_32 c = 0; c < cols; ++c) {
+        MapRow(layout, in, 1, row + (pass.column + c * pass.columnStep) * outPixel);
+        in += layout.pixelBytes;
+      }
+    }
+  }
 }
 
 bool WriteRows(png_structp png, png_infop info, const SPngLayout& layout, png_bytepp rows) {
@@ -167,7 +294,8 @@ bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept {
   return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
 }
 
-bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, CVyrImage* image, std::string* reason) {
+bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                std::string* reason) {
   SPngChannel channel{file, {}, {}};
   CPngSession session(true, &channel);
   if (!session.IsReady()) {
@@ -196,14 +324,34 @@ bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, CVyrImage* image,
               std::to_string(limits.maxTotalBytes);
     return false;
   }
+  const SVyrPageFormat declared{static_cast<int>(layout.width), static_cast<int>(layout.height),
+                                sampleBytes == 2 ? VYR_PIXEL_U16 : VYR_PIXEL_U8, layout.channels};
+  if (image == nullptr) {
+    *format = declared;
+    return true;
+  }
   CVyrImage decoded;
-  decoded.Create(static_cast<int>(layout.width), static_cast<int>(layout.height),
-                 sampleBytes == 2 ? VYR_PIXEL_U16 : VYR_PIXEL_U8, layout.channels);
-  std::vector<png_bytep> rows = RowTable(decoded);
-  if (!ReadRows(session.GetPng(), session.GetInfo(), rows.data())) {
+  bool read = false;
+  if (layout.interlaced) {
+    std::vector<std::uint8_t> held;
+    read = ReadPasses(session.GetPng(), session.GetInfo(), layout, &held);
+    if (read) {
+      decoded.Create(declared.width, declared.height, declared.type, declared.channels);
+      ScatterPasses(layout, held, &decoded);
+    }
+  } else {
+    CVyrPageRows rows(declared.width, declared.height, declared.type, declared.channels);
+    std::vector<png_byte> scratch(layout.grayPalette ? layout.width : 0);
+    read = ReadRows(session.GetPng(), session.GetInfo(), layout, &rows, scratch.data());
+    if (read) {
+      decoded = rows.Take();
+    }
+  }
+  if (!read) {
     *reason = std::string("truncated or corrupt PNG: ") + channel.message;
     return false;
   }
+  *format = declared;
   *image = std::move(decoded);
   return true;
 }
@@ -221,8 +369,11 @@ bool VyrWritePng(std::FILE* file, const CVyrImage& image, std::string* reason) {
     return false;
   }
   png_set_write_fn(session.GetPng(), &channel, WriteData, FlushData);
-  const SPngLayout layout{static_cast<png_uint_32>(image.GetWidth()), static_cast<png_uint_32>(image.GetHeight()),
-                          type == VYR_PIXEL_U16 ? 16 : 8, image.GetChannels()};
+  SPngLayout layout{};
+  layout.width = static_cast<png_uint_32>(image.GetWidth());
+  layout.height = static_cast<png_uint_32>(image.GetHeight());
+  layout.bitDepth = type == VYR_PIXEL_U16 ? 16 : 8;
+  layout.channels = image.GetChannels();
   std::vector<png_bytep> rows = RowTable(image);
   if (!WriteRows(session.GetPng(), session.GetInfo(), layout, rows.data())) {
     *reason = std::string("cannot write PNG: ") + channel.message;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vyr/VyrImage.h>
+#include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
 
 #include <cstdio>
@@ -12,8 +13,11 @@
 bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept;
 
 /// Reads the PNG whose first eight bytes (the signature) `file` has already
-/// consumed. False with `*reason` on any failure; `*image` is then untouched.
-bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, CVyrImage* image, std::string* reason);
+/// consumed: its declaration into `*format` and, unless `image` is null, its
+/// pixels into `*image`. False with `*reason` on any failure; both are then
+/// untouched.
+bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                std::string* reason);
 
 /// Writes one U8 or U16 image of 1 to 4 channels to `file`.
 bool VyrWritePng(std::FILE* file, const CVyrImage& image, std::string* reason);

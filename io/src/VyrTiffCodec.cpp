@@ -1,10 +1,13 @@
 #include "VyrTiffCodec.h"
 
 #include "VyrDeclaredSize.h"
+#include "VyrPageRows.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +69,7 @@ struct SSampleFormat {
   EVyrPixelType type;
 };
 
+// The layouts written, each read back as its own pixel type.
 constexpr SSampleFormat kSampleFormats[] = {
     {8, SAMPLEFORMAT_UINT, VYR_PIXEL_U8},
     {16, SAMPLEFORMAT_UINT, VYR_PIXEL_U16},
@@ -73,16 +77,56 @@ constexpr SSampleFormat kSampleFormats[] = {
     {64, SAMPLEFORMAT_IEEEFP, VYR_PIXEL_F64},
 };
 
-struct SPageFormat {
-  std::uint32_t width;
-  std::uint32_t height;
-  int channels;
-  EVyrPixelType type;
+// The layouts read as the smallest float type that holds every value exactly.
+constexpr SSampleFormat kWidenedFormats[] = {
+    {8, SAMPLEFORMAT_INT, VYR_PIXEL_F32},
+    {16, SAMPLEFORMAT_INT, VYR_PIXEL_F32},
+    {32, SAMPLEFORMAT_INT, VYR_PIXEL_F64},
+    {32, SAMPLEFORMAT_UINT, VYR_PIXEL_F64},
+};
+
+// One directory as it declares itself, checked before any page is decoded.
+struct STiffPage {
+  SVyrPageFormat format;
+  std::uint16_t bits;
+  std::uint16_t sampleFormat;
+  std::uint64_t sampleBytes; // of one sample in the file
+  bool separate;             // one plane per channel
+  bool invert;               // min-is-white: the gray channel counts down
+  bool convert;              // the page's samples differ from the file's
 };
 
 std::string PageName(int page) { return "page " + std::to_string(page); }
 
-bool ReadPageFormat(TIFF* tif, int page, SPageFormat* format, std::string* reason) {
+std::string SampleFormatName(std::uint16_t sampleFormat) {
+  switch (sampleFormat) {
+  case SAMPLEFORMAT_UINT: return "unsigned integer";
+  case SAMPLEFORMAT_INT: return "signed integer";
+  case SAMPLEFORMAT_IEEEFP: return "float";
+  case SAMPLEFORMAT_VOID: return "untyped";
+  case SAMPLEFORMAT_COMPLEXINT: return "complex integer";
+  case SAMPLEFORMAT_COMPLEXIEEEFP: return "complex float";
+  default: return "unknown (format " + std::to_string(sampleFormat) + ")";
+  }
+}
+
+std::string PhotometricName(std::uint16_t photometric) {
+  switch (photometric) {
+  case PHOTOMETRIC_MINISWHITE: return "min-is-white gray";
+  case PHOTOMETRIC_MINISBLACK: return "gray";
+  case PHOTOMETRIC_RGB: return "RGB";
+  case PHOTOMETRIC_PALETTE: return "palette colour";
+  case PHOTOMETRIC_MASK: return "transparency mask";
+  case PHOTOMETRIC_SEPARATED: return "CMYK (separated) colour";
+  case PHOTOMETRIC_YCBCR: return "YCbCr colour";
+  case PHOTOMETRIC_CIELAB:
+  case PHOTOMETRIC_ICCLAB:
+  case PHOTOMETRIC_ITULAB: return "CIE L*a*b* colour";
+  default: return "photometric interpretation " + std::to_string(photometric);
+  }
+}
+
+bool ReadPageFormat(TIFF* tif, int page, STiffPage* out, std::string* reason) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) != 1) {
@@ -100,89 +144,221 @@ bool ReadPageFormat(TIFF* tif, int page, SPageFormat* format, std::string* reaso
   std::uint16_t photometric = channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
 
-  const auto* known = std::find_if(std::begin(kSampleFormats), std::end(kSampleFormats), [&](const SSampleFormat& f) {
+  const auto matches = [&](const SSampleFormat& f) {
     return f.bitsPerSample == bits && f.sampleFormat == sampleFormat;
-  });
+  };
+  const SSampleFormat* known = std::find_if(std::begin(kSampleFormats), std::end(kSampleFormats), matches);
+  bool widened = false;
   if (known == std::end(kSampleFormats)) {
-    *reason = PageName(page) + ": " + std::to_string(bits) + "-bit samples of sample format " +
-              std::to_string(sampleFormat) + " are not supported (8- or 16-bit unsigned, 32- or 64-bit float)";
-    return false;
+    known = std::find_if(std::begin(kWidenedFormats), std::end(kWidenedFormats), matches);
+    if (known == std::end(kWidenedFormats)) {
+      *reason = PageName(page) + ": " + std::to_string(bits) + "-bit " + SampleFormatName(sampleFormat) +
+                " samples are not supported (8-, 16- or 32-bit integers, 32- or 64-bit floats)";
+      return false;
+    }
+    widened = true;
   }
   if (channels < 1 || channels > 4) {
     *reason = PageName(page) + ": " + std::to_string(channels) + " samples per pixel are not supported (1 to 4)";
     return false;
   }
-  const bool gray = photometric == PHOTOMETRIC_MINISBLACK && channels <= 2;
+  const bool gray = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && channels <= 2;
   const bool rgb = photometric == PHOTOMETRIC_RGB && channels >= 3;
   if (!gray && !rgb) {
-    *reason = PageName(page) + ": photometric interpretation " + std::to_string(photometric) + " with " +
-              std::to_string(channels) + " samples per pixel is not supported (gray or RGB)";
+    *reason = PageName(page) + ": " + PhotometricName(photometric) + " with " + std::to_string(channels) +
+              " samples per pixel is not supported (gray or RGB)";
     return false;
   }
-  if (planar != PLANARCONFIG_CONTIG && channels > 1) {
-    *reason = PageName(page) + ": separate colour planes are not supported (interleaved samples only)";
+  const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
+  if (invert && sampleFormat != SAMPLEFORMAT_UINT) {
+    *reason = PageName(page) + ": min-is-white gray of " + SampleFormatName(sampleFormat) +
+              " samples is not supported (only unsigned integers are inverted)";
     return false;
   }
-  *format = SPageFormat{width, height, channels, known->type};
+  STiffPage result{};
+  result.format = SVyrPageFormat{static_cast<int>(std::min<std::uint32_t>(width, INT_MAX)),
+                                 static_cast<int>(std::min<std::uint32_t>(height, INT_MAX)), known->type, channels};
+  result.bits = bits;
+  result.sampleFormat = sampleFormat;
+  result.sampleBytes = bits / 8u;
+  result.separate = planar == PLANARCONFIG_SEPARATE && channels > 1;
+  result.invert = invert;
+  result.convert = widened || invert;
+  *out = result;
   return true;
 }
 
-std::uint8_t* RowOf(CVyrImage* image, std::uint32_t y) {
-  return static_cast<std::uint8_t*>(image->GetData()) + static_cast<std::ptrdiff_t>(y) * image->GetStride();
-}
-
-std::uint64_t RowBytes(const CVyrImage& image) {
-  return static_cast<std::uint64_t>(image.GetWidth()) * static_cast<std::uint64_t>(image.GetChannels()) *
-         VyrPixelTypeSize(image.GetPixelType());
-}
-
-bool ReadStrips(TIFF* tif, CVyrImage* image) {
-  if (TIFFScanlineSize64(tif) != RowBytes(*image)) {
-    return false;
+double LoadSample(const std::uint8_t* p, const STiffPage& page) {
+  switch (page.bits) {
+  case 8: return page.sampleFormat == SAMPLEFORMAT_INT ? static_cast<std::int8_t>(*p) : *p;
+  case 16: {
+    std::uint16_t u = 0;
+    std::memcpy(&u, p, 2);
+    return page.sampleFormat == SAMPLEFORMAT_INT ? static_cast<std::int16_t>(u) : u;
   }
-  const auto height = static_cast<std::uint32_t>(image->GetHeight());
-  for (std::uint32_t y = 0; y < height; ++y) {
-    if (TIFFReadScanline(tif, RowOf(image, y), y, 0) < 0) {
-      return false;
+  case 32: {
+    std::uint32_t u = 0;
+    std::memcpy(&u, p, 4);
+    if (page.sampleFormat == SAMPLEFORMAT_INT) {
+      return static_cast<std::int32_t>(u);
+    }
+    if (page.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+      float f = 0;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+    return u;
+  }
+  default: {
+    double d = 0;
+    std::memcpy(&d, p, 8);
+    return d;
+  }
+  }
+}
+
+void StoreSample(std::uint8_t* p, EVyrPixelType type, double value) {
+  switch (type) {
+  case VYR_PIXEL_U8: *p = static_cast<std::uint8_t>(value); break;
+  case VYR_PIXEL_U16: {
+    const auto u = static_cast<std::uint16_t>(value);
+    std::memcpy(p, &u, 2);
+    break;
+  }
+  case VYR_PIXEL_F32: {
+    const auto f = static_cast<float>(value);
+    std::memcpy(p, &f, 4);
+    break;
+  }
+  default: std::memcpy(p, &value, 8); break;
+  }
+}
+
+// Turns one row of file samples into a row of the page: interleaves separate
+// planes (planes[c] holds channel c), widens integers to floats and inverts
+// min-is-white gray; with none of these, a plain copy keeps every bit.
+void ConvertRow(const STiffPage& page, const std::uint8_t* const* planes, std::uint8_t* out) {
+  const auto width = static_cast<std::size_t>(page.format.width);
+  const auto channels = static_cast<std::size_t>(page.format.channels);
+  const std::size_t fileBytes = page.sampleBytes;
+  if (!page.separate && !page.convert) {
+    std::memcpy(out, planes[0], width * channels * fileBytes);
+    return;
+  }
+  const std::size_t outBytes = VyrPixelTypeSize(page.format.type);
+  const double white = std::ldexp(1.0, page.bits) - 1.0;
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      const std::uint8_t* in = page.separate ? planes[c] + x * fileBytes : planes[0] + (x * channels + c) * fileBytes;
+      std::uint8_t* to = out + (x * channels + c) * outBytes;
+      if (!page.convert) {
+        std::memcpy(to, in, fileBytes);
+        continue;
+      }
+      const double value = LoadSample(in, page);
+      StoreSample(to, page.format.type, page.invert && c == 0 ? white - value : value);
     }
   }
+}
+
+// Samples per pixel of one plane, and the bytes of one plane row.
+int PlaneSamples(const STiffPage& page) { return page.separate ? 1 : page.format.channels; }
+
+std::uint64_t PlaneRowBytes(const STiffPage& page) {
+  return static_cast<std::uint64_t>(page.format.width) * static_cast<std::uint64_t>(PlaneSamples(page)) *
+         page.sampleBytes;
+}
+
+// Moves `rows` decoded rows of every plane (planes[p] holds rows of
+// PlaneRowBytes) into the page.
+void EmitRows(const STiffPage& page, const std::vector<std::vector<std::uint8_t>>& planes, std::uint32_t rows,
+              CVyrPageRows* out) {
+  std::uint8_t* dst = out->Append(rows);
+  const std::uint64_t planeRow = PlaneRowBytes(page);
+  const std::uint8_t* sources[4] = {};
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      sources[p] = planes[p].data() + r * planeRow;
+    }
+    ConvertRow(page, sources, dst + r * out->GetRowBytes());
+  }
+}
+
+// Strips, row by row. Separate planes are read one strip at a time per plane,
+// so that no compressed strip is decoded twice.
+bool ReadStrips(TIFF* tif, const STiffPage& page, CVyrPageRows* out) {
+  const std::uint64_t planeRow = PlaneRowBytes(page);
+  if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != planeRow) {
+    return false;
+  }
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const auto height = static_cast<std::uint32_t>(page.format.height);
+  const std::uint32_t band = page.separate ? std::max<std::uint32_t>(1, std::min(rowsPerStrip, height)) : 1;
+  std::vector<std::vector<std::uint8_t>> planes(page.separate ? static_cast<std::size_t>(page.format.channels) : 1);
+  for (std::uint32_t y0 = 0; y0 < height; y0 += band) {
+    const std::uint32_t rows = std::min(band, height - y0);
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        // Grown a row at a time: a strip that ends early costs what it gave.
+        VyrGrowBytes(&planes[p], planeRow * (r + 1), planeRow * rows);
+        if (TIFFReadScanline(tif, planes[p].data() + r * planeRow, y0 + r, static_cast<std::uint16_t>(p)) < 0) {
+          return false;
+        }
+      }
+    }
+    EmitRows(page, planes, rows, out);
+  }
   return true;
 }
 
-bool ReadTiles(TIFF* tif, const SVyrReadLimits& limits, CVyrImage* image, std::string* reason) {
+bool ReadTiles(TIFF* tif, const STiffPage& page, CVyrPageRows* out, std::string* reason) {
   std::uint32_t tileWidth = 0;
   std::uint32_t tileHeight = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-  const std::uint64_t pixelBytes =
-      static_cast<std::uint64_t>(image->GetChannels()) * VyrPixelTypeSize(image->GetPixelType());
+  const std::uint64_t pixelBytes = static_cast<std::uint64_t>(PlaneSamples(page)) * page.sampleBytes;
   // A tile is tileHeight rows of tileRow bytes; compared by division, so that
   // no product of declared sizes can overflow.
   const std::uint64_t tileRow = std::uint64_t{tileWidth} * pixelBytes;
   const std::uint64_t tileBytes = TIFFTileSize64(tif);
   if (tileRow == 0 || tileHeight == 0 || tileBytes == 0 || tileBytes % tileRow != 0 ||
-      tileBytes / tileRow != tileHeight) {
+      tileBytes / tileRow != tileHeight || static_cast<std::uint64_t>(TIFFTileRowSize64(tif)) != tileRow) {
     return false;
   }
-  if (tileBytes > limits.maxPageBytes) {
-    *reason = "declares tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
-              " pixels, more than the limit of " + std::to_string(limits.maxPageBytes) + " bytes per page";
+  const auto width = static_cast<std::uint32_t>(page.format.width);
+  const auto height = static_cast<std::uint32_t>(page.format.height);
+  // Only the rows of a tile that lie in the page are decoded; that part may
+  // take the page's own bytes (or 1 MiB for small pages), no more.
+  const std::uint64_t usedRows = std::min(tileHeight, height);
+  const std::uint64_t pageBytes = out->GetRowBytes() * height;
+  const std::uint64_t tileLimit = std::max<std::uint64_t>(pageBytes, std::uint64_t{1} << 20);
+  if (tileRow > tileLimit / usedRows) {
+    *reason = "declares tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels for a " +
+              std::to_string(width) + " x " + std::to_string(height) + " page, more than the page's " +
+              std::to_string(tileLimit) + " bytes";
     return false;
   }
-  std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
-  const auto width = static_cast<std::uint32_t>(image->GetWidth());
-  const auto height = static_cast<std::uint32_t>(image->GetHeight());
+  std::vector<std::uint8_t> tile(static_cast<std::size_t>(usedRows * tileRow));
+  const std::uint64_t planeRow = PlaneRowBytes(page);
+  std::vector<std::vector<std::uint8_t>> planes(page.separate ? static_cast<std::size_t>(page.format.channels) : 1);
   for (std::uint32_t ty = 0; ty < height; ty += tileHeight) {
-    for (std::uint32_t tx = 0; tx < width; tx += tileWidth) {
-      if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) {
-        return false;
-      }
-      const std::uint32_t rows = std::min(tileHeight, height - ty);
-      const std::uint64_t bytes = std::min(tileWidth, width - tx) * pixelBytes;
-      for (std::uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(RowOf(image, ty + r) + tx * pixelBytes, tile.data() + r * tileRow, static_cast<std::size_t>(bytes));
+    const std::uint32_t rows = std::min(tileHeight, height - ty);
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      planes[p].resize(static_cast<std::size_t>(planeRow * rows));
+      for (std::uint32_t tx = 0; tx < width; tx += tileWidth) {
+        const std::uint32_t tileIndex = TIFFComputeTile(tif, tx, ty, 0, static_cast<std::uint16_t>(p));
+        if (TIFFReadEncodedTile(tif, tileIndex, tile.data(), static_cast<tmsize_t>(rows * tileRow)) < 0) {
+          return false;
+        }
+        const std::uint64_t bytes = std::min(tileWidth, width - tx) * pixelBytes;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+          std::memcpy(planes[p].data() + r * planeRow + tx * pixelBytes, tile.data() + r * tileRow,
+                      static_cast<std::size_t>(bytes));
+        }
       }
     }
+    EmitRows(page, planes, rows, out);
   }
   return true;
 }
@@ -190,6 +366,43 @@ bool ReadTiles(TIFF* tif, const SVyrReadLimits& limits, CVyrImage* image, std::s
 bool Corrupt(const STiffMessages& messages, const std::string& what, std::string* reason) {
   *reason = "truncated or corrupt TIFF: " + (messages.failed ? messages.first : what);
   return false;
+}
+
+// Every directory's declaration, each page and their sum within the limits.
+bool ReadDeclarations(TIFF* tif, const STiffMessages& messages, const SVyrReadLimits& limits,
+                      std::vector<STiffPage>* declared, std::string* reason) {
+  std::uint64_t totalBytes = 0;
+  do {
+    const int page = static_cast<int>(declared->size());
+    if (messages.failed) {
+      return Corrupt(messages, "", reason);
+    }
+    STiffPage format{};
+    if (!ReadPageFormat(tif, page, &format, reason)) {
+      return false;
+    }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::uint64_t pageBytes = 0;
+    if (!VyrCheckDeclaredSize(width, height, format.format.channels, VyrPixelTypeSize(format.format.type), limits,
+                              &pageBytes, reason)) {
+      *reason = PageName(page) + " " + *reason;
+      return false;
+    }
+    totalBytes += pageBytes;
+    if (totalBytes > limits.maxTotalBytes) {
+      *reason = "the pages up to " + PageName(page) + " declare " + std::to_string(totalBytes) +
+                " bytes, more than the limit of " + std::to_string(limits.maxTotalBytes);
+      return false;
+    }
+    declared->push_back(format);
+  } while (TIFFReadDirectory(tif) != 0);
+  if (messages.failed) {
+    return Corrupt(messages, "", reason);
+  }
+  return true;
 }
 
 } // namespace
@@ -203,8 +416,8 @@ bool VyrIsTiffSignature(const unsigned char* bytes, std::size_t count) noexcept 
   return little || big;
 }
 
-bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vector<CVyrImage>* pages,
-                 std::string* reason) {
+bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                 std::vector<CVyrImage>* pages, std::string* reason) {
   reason->clear();
   STiffMessages messages;
   CTiffHandle handle(path, "r", limits.maxPageBytes, &messages);
@@ -212,43 +425,47 @@ bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vec
   if (tif == nullptr) {
     return Corrupt(messages, "cannot be opened", reason);
   }
-  std::vector<CVyrImage> result;
-  std::uint64_t totalBytes = 0;
-  do {
-    const int page = static_cast<int>(result.size());
-    SPageFormat format{};
-    if (messages.failed) {
-      return Corrupt(messages, "", reason);
-    }
-    if (!ReadPageFormat(tif, page, &format, reason)) {
-      return false;
-    }
-    std::uint64_t pageBytes = 0;
-    if (!VyrCheckDeclaredSize(format.width, format.height, format.channels, VyrPixelTypeSize(format.type), limits,
-                              &pageBytes, reason)) {
-      *reason = PageName(page) + " " + *reason;
-      return false;
-    }
-    totalBytes += pageBytes;
-    if (totalBytes > limits.maxTotalBytes) {
-      *reason = "the pages up to " + PageName(page) + " declare " + std::to_string(totalBytes) +
-                " bytes, more than the limit of " + std::to_string(limits.maxTotalBytes);
-      return false;
-    }
-    CVyrImage image;
-    image.Create(static_cast<int>(format.width), static_cast<int>(format.height), format.type, format.channels);
-    const bool read = TIFFIsTiled(tif) ? ReadTiles(tif, limits, &image, reason) : ReadStrips(tif, &image);
-    if (!read) {
-      return reason->empty() ? Corrupt(messages, PageName(page) + " cannot be decoded", reason) : false;
-    }
-    result.push_back(std::move(image));
-  } while (TIFFReadDirectory(tif) != 0);
-  if (messages.failed) {
-    return Corrupt(messages, "", reason);
+  // Every page's declaration first: a stack that declares more than the
+  // limits is refused before any pixel of it is decoded.
+  std::vector<STiffPage> declared;
+  if (!ReadDeclarations(tif, messages, limits, &declared, reason)) {
+    return false;
   }
-  *pages = std::move(result);
+  if (pages != nullptr) {
+    std::vector<CVyrImage> result;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+      const int page = static_cast<int>(i);
+      const bool found = i == 0 ? TIFFSetDirectory(tif, 0) != 0 : TIFFReadDirectory(tif) != 0;
+      if (!found || messages.failed) {
+        return Corrupt(messages, PageName(page) + " cannot be found again", reason);
+      }
+      const STiffPage& format = declared[i];
+      CVyrPageRows rows(format.format.width, format.format.height, format.format.type, format.format.channels);
+      const bool read = TIFFIsTiled(tif) ? ReadTiles(tif, format, &rows, reason) : ReadStrips(tif, format, &rows);
+      if (!read || messages.failed) {
+        return reason->empty() ? Corrupt(messages, PageName(page) + " cannot be decoded", reason) : false;
+      }
+      result.push_back(rows.Take());
+    }
+    *pages = std::move(result);
+  }
+  if (formats != nullptr) {
+    formats->clear();
+    for (const STiffPage& format : declared) {
+      formats->push_back(format.format);
+    }
+  }
   return true;
 }
+
+namespace {
+
+std::uint64_t RowBytes(const CVyrImage& image) {
+  return static_cast<std::uint64_t>(image.GetWidth()) * static_cast<std::uint64_t>(image.GetChannels()) *
+         VyrPixelTypeSize(image.GetPixelType());
+}
+
+} // namespace
 
 bool VyrWriteTiff(const std::string& path, const std::vector<CVyrImage>& pages, std::string* reason) {
   std::uint64_t totalBytes = 0;

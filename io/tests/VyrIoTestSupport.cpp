@@ -4,8 +4,14 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,9 +66,9 @@ std::string VyrPngChunk(const std::string& type, const std::string& data) {
 }
 
 std::string VyrCraftPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType, const std::string& rows,
-                        const std::string& chunks) {
+                        const std::string& chunks, int interlace) {
   std::string header = BigEndian32(width) + BigEndian32(height);
-  header += {static_cast<char>(bitDepth), static_cast<char>(colorType), 0, 0, 0};
+  header += {static_cast<char>(bitDepth), static_cast<char>(colorType), 0, 0, static_cast<char>(interlace)};
   uLongf size = compressBound(static_cast<uLong>(rows.size()));
   std::string packed(size, '\0');
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
@@ -70,6 +76,89 @@ std::string VyrCraftPng(std::uint32_t width, std::uint32_t height, int bitDepth,
   packed.resize(size);
   return std::string("\x89PNG\r\n\x1a\n", 8) + VyrPngChunk("IHDR", header) + chunks + VyrPngChunk("IDAT", packed) +
          VyrPngChunk("IEND", "");
+}
+
+namespace {
+
+std::string Little(std::uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>((v >> (8 * i)) & 0xff);
+  }
+  return out;
+}
+
+bool IsLongTag(std::uint16_t tag) {
+  // ImageWidth, ImageLength, StripOffsets, RowsPerStrip, StripByteCounts,
+  // TileWidth, TileLength, TileOffsets, TileByteCounts.
+  static constexpr std::uint16_t kLong[] = {256, 257, 273, 278, 279, 322, 323, 324, 325};
+  return std::find(std::begin(kLong), std::end(kLong), tag) != std::end(kLong);
+}
+
+} // namespace
+
+std::string VyrCraftTiff(const std::vector<std::vector<SVyrTiffTag>>& pages, const std::string& data) {
+  std::string body = data;
+  std::string out = "II" + Little(42, 2);
+  std::size_t at = 8 + data.size();
+  out += Little(static_cast<std::uint32_t>(pages.empty() ? 0 : at), 4);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    std::vector<SVyrTiffTag> tags = pages[p];
+    std::sort(tags.begin(), tags.end(), [](const SVyrTiffTag& a, const SVyrTiffTag& b) { return a.tag < b.tag; });
+    const std::size_t next = at + 2 + 12 * tags.size() + 4;
+    body += Little(static_cast<std::uint32_t>(tags.size()), 2);
+    for (const SVyrTiffTag& t : tags) {
+      const bool isLong = IsLongTag(t.tag);
+      body += Little(t.tag, 2) + Little(isLong ? 4 : 3, 2) + Little(1, 4) + Little(t.value, 4);
+    }
+    body += Little(static_cast<std::uint32_t>(p + 1 < pages.size() ? next : 0), 4);
+    at = next;
+  }
+  return out + body;
+}
+
+bool VyrCanLimitAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#endif
+#endif
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload == nullptr || std::strstr(preload, "vgpreload") == nullptr;
+}
+
+int VyrRunWithAddressSpaceLimit(std::uint64_t extraBytes, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // The first field of statm: the pages of the address space now.
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    const bool known = statm != nullptr && std::fscanf(statm, "%llu", &pages) == 1;
+    if (statm != nullptr) {
+      std::fclose(statm);
+    }
+    const std::uint64_t now = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{static_cast<rlim_t>(now + extraBytes), static_cast<rlim_t>(now + extraBytes)};
+    if (!known || setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(124);
+    }
+    int code = 125;
+    try {
+      code = body();
+    } catch (...) {
+      code = 125;
+    }
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 CVyrImage VyrMakePattern(int width, int height, EVyrPixelType type, int channels, int seed) {

@@ -63,6 +63,71 @@ TEST(VyrPngFile, ExpandsPaletteLowBitGrayAndTransparency) {
   }
 }
 
+TEST(VyrPngFile, ReadsAGrayPaletteAsOneGrayChannel) {
+  CVyrTempDir dir;
+  const std::string grays = VyrPngChunk("PLTE", std::string("\x00\x00\x00\x80\x80\x80\xff\xff\xff", 9));
+  struct SCase {
+    const char* name;
+    std::string bytes;
+    int channels;
+    std::vector<double> expected; // x = 0..3, channel by channel
+  };
+  const SCase cases[] = {
+      // Indices 2, 0, 1, 3 (past the table: black, as libpng expands it).
+      {"8-bit indices", VyrCraftPng(4, 1, 8, 3, std::string("\0\x02\x00\x01\x03", 5), grays), 1, {255, 0, 128, 0}},
+      // 2-bit indices 2, 0, 1, 1 packed into one byte.
+      {"2-bit indices", VyrCraftPng(4, 1, 2, 3, std::string("\0\x85", 2), grays), 1, {255, 0, 128, 128}},
+      {"with transparency",
+       VyrCraftPng(4, 1, 8, 3, std::string("\0\x02\x00\x01\x03", 5), grays + VyrPngChunk("tRNS", "\x10\x20")),
+       2,
+       {255, 255, 0, 16, 128, 32, 0, 255}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VyrWriteBytes(dir.File("gray.png"), c.bytes);
+    const std::vector<CVyrImage> pages = VyrReadPages(dir.File("gray.png"), VYR_FORMAT_PNG);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].GetPixelType(), VYR_PIXEL_U8);
+    ASSERT_EQ(pages[0].GetChannels(), c.channels);
+    for (int i = 0; i < 4 * c.channels; ++i) {
+      EXPECT_EQ(pages[0].GetValue(i / c.channels, 0, i % c.channels), c.expected[static_cast<std::size_t>(i)])
+          << "sample " << i;
+    }
+  }
+}
+
+TEST(VyrPngFile, ReadsInterlacedImagesPassByPass) {
+  // A 10 x 9 gray image of 10 y + x, stored in the seven passes of Adam7.
+  const int starts[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::string rows;
+  for (const auto& pass : starts) {
+    for (int y = pass[1]; y < 9; y += pass[3]) {
+      if (pass[0] >= 10) {
+        break;
+      }
+      rows += '\0';
+      for (int x = pass[0]; x < 10; x += pass[2]) {
+        rows += static_cast<char>(10 * y + x);
+      }
+    }
+  }
+  CVyrTempDir dir;
+  VyrWriteBytes(dir.File("interlaced.png"), VyrCraftPng(10, 9, 8, 0, rows, "", 1));
+  const std::vector<CVyrImage> pages = VyrReadPages(dir.File("interlaced.png"), VYR_FORMAT_PNG);
+  ASSERT_EQ(pages.size(), 1u);
+  CVyrImage expected;
+  expected.Create(10, 9, VYR_PIXEL_U8, 1);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      expected.SetValue(x, y, 10 * y + x);
+    }
+  }
+  EXPECT_TRUE(VyrSameImage(expected, pages[0]));
+  VyrWriteBytes(dir.File("cut.png"), VyrCraftPng(10, 9, 8, 0, rows.substr(0, rows.size() - 12), "", 1));
+  VyrExpectReadError(dir.File("cut.png"), "truncated or corrupt PNG");
+}
+
 struct SBadFile {
   const char* name;
   std::string bytes;

@@ -115,6 +115,181 @@ TEST(VyrTiffFile, ReadsTilesAndBothByteOrders) {
   }
 }
 
+// A TIFF whose samples are `values` (pixel by pixel, channel by channel),
+// stored as `bits`-bit samples of `sampleFormat`, interleaved or in separate
+// planes, in strips of two rows or in 16 x 16 tiles.
+struct SSampleTiff {
+  std::uint16_t bits;
+  std::uint16_t sampleFormat;
+  std::uint16_t photometric;
+  std::uint16_t channels;
+  bool separate;
+  bool tiled;
+};
+
+void StoreSample(std::uint8_t* p, const SSampleTiff& layout, double v) {
+  const auto store = [p](auto typed) { std::memcpy(p, &typed, sizeof typed); };
+  if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+    layout.bits == 32 ? store(static_cast<float>(v)) : store(v);
+  } else if (layout.sampleFormat == SAMPLEFORMAT_INT) {
+    layout.bits == 8    ? store(static_cast<std::int8_t>(v))
+    : layout.bits == 16 ? store(static_cast<std::int16_t>(v))
+                        : store(static_cast<std::int32_t>(v));
+  } else {
+    layout.bits == 8    ? store(static_cast<std::uint8_t>(v))
+    : layout.bits == 16 ? store(static_cast<std::uint16_t>(v))
+                        : store(static_cast<std::uint32_t>(v));
+  }
+}
+
+void WriteSampleTiff(const std::string& path, const SSampleTiff& layout, std::uint32_t width, std::uint32_t height,
+                     const std::vector<double>& values) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.channels);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  if (layout.channels == 2 || layout.channels == 4) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t{1}, extra);
+  }
+  const std::size_t sampleBytes = layout.bits / 8u;
+  const std::uint16_t planes = layout.separate ? layout.channels : 1;
+  const std::size_t perPixel = layout.separate ? 1 : layout.channels;
+  // The samples of plane p at (x, y), or nothing outside the image.
+  const auto fill = [&](std::uint8_t* out, std::uint32_t x, std::uint32_t y, std::uint16_t p) {
+    for (std::size_t c = 0; c < perPixel; ++c) {
+      const std::size_t channel = layout.separate ? p : c;
+      const double v = x < width && y < height ? values[(y * width + x) * layout.channels + channel] : 0.0;
+      StoreSample(out + c * sampleBytes, layout, v);
+    }
+  };
+  const std::uint32_t tile = 16;
+  if (layout.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t{2});
+  }
+  for (std::uint16_t p = 0; p < planes; ++p) {
+    if (layout.tiled) {
+      std::vector<std::uint8_t> buffer(tile * tile * perPixel * sampleBytes);
+      for (std::uint32_t ty = 0; ty < height; ty += tile) {
+        for (std::uint32_t tx = 0; tx < width; tx += tile) {
+          for (std::uint32_t i = 0; i < tile * tile; ++i) {
+            fill(buffer.data() + i * perPixel * sampleBytes, tx + i % tile, ty + i / tile, p);
+          }
+          ASSERT_GE(TIFFWriteTile(tif, buffer.data(), tx, ty, 0, p), 0);
+        }
+      }
+    } else {
+      std::vector<std::uint8_t> row(width * perPixel * sampleBytes);
+      for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+          fill(row.data() + x * perPixel * sampleBytes, x, y, p);
+        }
+        ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, p), 0);
+      }
+    }
+  }
+  TIFFClose(tif);
+}
+
+TEST(VyrTiffFile, ReadsIntegersExactlyPlanesInterleavedAndMinIsWhiteInverted) {
+  struct SCase {
+    const char* name;
+    SSampleTiff layout;
+    std::vector<double> values; // 2 x 2 pixels
+    EVyrPixelType type;
+    std::vector<double> expected; // empty: the values themselves
+  };
+  constexpr std::uint16_t kInt = SAMPLEFORMAT_INT;
+  constexpr std::uint16_t kUint = SAMPLEFORMAT_UINT;
+  constexpr std::uint16_t kGray = PHOTOMETRIC_MINISBLACK;
+  constexpr std::uint16_t kWhite = PHOTOMETRIC_MINISWHITE;
+  constexpr std::uint16_t kRgb = PHOTOMETRIC_RGB;
+  const SCase cases[] = {
+      // Signed integers as F32 (8, 16 bits) or F64 (32 bits), unsigned 32-bit
+      // as F64: 2^24 + 1 has no float32.
+      {"int8", {8, kInt, kGray, 1, false, false}, {-128, -1, 0, 127}, VYR_PIXEL_F32, {}},
+      {"int16", {16, kInt, kGray, 1, false, true}, {-32768, -1, 1, 32767}, VYR_PIXEL_F32, {}},
+      {"int32", {32, kInt, kGray, 1, false, false}, {-2147483648.0, -1, 16777217, 2147483647}, VYR_PIXEL_F64, {}},
+      {"uint32", {32, kUint, kGray, 1, false, true}, {0, 1, 16777217, 4294967295.0}, VYR_PIXEL_F64, {}},
+      // Separate planes come out interleaved, in strips and in tiles.
+      {"RGB planes in strips",
+       {8, kUint, kRgb, 3, true, false},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       VYR_PIXEL_U8,
+       {}},
+      {"RGBA planes of 16 bits in tiles",
+       {16, kUint, kRgb, 4, true, true},
+       {1, 2, 3, 65535, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 16},
+       VYR_PIXEL_U16,
+       {}},
+      {"signed RGB planes",
+       {16, kInt, kRgb, 3, true, false},
+       {-1, 2, -3, 4, -5, 6, -7, 8, -9, 10, -11, 12},
+       VYR_PIXEL_F32,
+       {}},
+      // Min-is-white gray counts down from white; alpha stays as it is.
+      {"min-is-white 8 bits", {8, kUint, kWhite, 1, false, false}, {0, 255, 10, 200}, VYR_PIXEL_U8, {255, 0, 245, 55}},
+      {"min-is-white 16 bits with alpha",
+       {16, kUint, kWhite, 2, false, true},
+       {0, 7, 65535, 8, 1, 9, 40000, 65535},
+       VYR_PIXEL_U16,
+       {65535, 7, 0, 8, 65534, 9, 25535, 65535}},
+      {"min-is-white 32 bits",
+       {32, kUint, kWhite, 1, false, false},
+       {0, 1, 4294967295.0, 5},
+       VYR_PIXEL_F64,
+       {4294967295.0, 4294967294.0, 0, 4294967290.0}},
+  };
+  CVyrTempDir dir;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSampleTiff(dir.File("samples.tif"), c.layout, 2, 2, c.values);
+    const std::vector<CVyrImage> pages = VyrReadPages(dir.File("samples.tif"), VYR_FORMAT_TIFF);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].GetPixelType(), c.type);
+    ASSERT_EQ(pages[0].GetChannels(), c.layout.channels);
+    const std::vector<double>& expected = c.expected.empty() ? c.values : c.expected;
+    for (int i = 0; i < 4 * c.layout.channels; ++i) {
+      const int pixel = i / c.layout.channels;
+      EXPECT_EQ(pages[0].GetValue(pixel % 2, pixel / 2, i % c.layout.channels), expected[static_cast<std::size_t>(i)])
+          << "sample " << i;
+    }
+  }
+}
+
+TEST(VyrTiffFile, ReadsLargerPlanarAndConvertedPagesAcrossTilesAndStrips) {
+  // 37 x 21 crosses tile and strip borders; the values encode their place.
+  CVyrTempDir dir;
+  for (const bool tiled : {false, true}) {
+    SCOPED_TRACE(tiled ? "tiles" : "strips");
+    std::vector<double> values;
+    CVyrImage expected;
+    expected.Create(37, 21, VYR_PIXEL_F32, 3);
+    for (int y = 0; y < 21; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const double v = -(100.0 * y + x) - 4000.0 * c;
+          values.push_back(v);
+          expected.SetValue(x, y, v, c);
+        }
+      }
+    }
+    WriteSampleTiff(dir.File("planes.tif"), {16, SAMPLEFORMAT_INT, PHOTOMETRIC_RGB, 3, true, tiled}, 37, 21, values);
+    const std::vector<CVyrImage> pages = VyrReadPages(dir.File("planes.tif"), VYR_FORMAT_TIFF);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(VyrSameImage(expected, pages[0]));
+  }
+}
+
 // Sets one tag of the first directory of a little-endian classic TIFF to a
 // single LONG value.
 void PatchTag(std::string& bytes, std::uint16_t tag, std::uint32_t value) {
@@ -154,7 +329,9 @@ TEST(VyrTiffFile, RefusesBadFilesWithTheirName) {
   PatchTag(lostData, TIFFTAG_STRIPOFFSETS, 1u << 20);
   WriteRawTiff(dir.File("bits.tif"), {"w", 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 0},
                VyrMakePattern(8, 2, VYR_PIXEL_U8, 1));
-  WriteRawTiff(dir.File("ints.tif"), {"w", 32, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 0},
+  WriteRawTiff(dir.File("ints.tif"), {"w", 64, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 0},
+               VyrMakePattern(2, 2, VYR_PIXEL_F64, 1));
+  WriteRawTiff(dir.File("white.tif"), {"w", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISWHITE, 0},
                VyrMakePattern(2, 2, VYR_PIXEL_F32, 1));
   WriteRawTiff(dir.File("cmyk.tif"), {"w", 8, SAMPLEFORMAT_UINT, PHOTOMETRIC_SEPARATED, 0},
                VyrMakePattern(2, 2, VYR_PIXEL_U8, 4));
@@ -170,9 +347,13 @@ TEST(VyrTiffFile, RefusesBadFilesWithTheirName) {
       {"second page cut off", two.substr(0, two.size() - 100), "truncated or corrupt TIFF"},
       {"pixels beyond the end", lostData, "truncated or corrupt TIFF"},
       {"absurd size", huge, "page 0 declares 100000 x 100000 pixels of 1 x 8 bits"},
-      {"1-bit samples", VyrReadBytes(dir.File("bits.tif")), "1-bit samples of sample format 1 are not supported"},
-      {"signed samples", VyrReadBytes(dir.File("ints.tif")), "32-bit samples of sample format 2 are not supported"},
-      {"CMYK", VyrReadBytes(dir.File("cmyk.tif")), "photometric interpretation 5 with 4 samples"},
+      {"1-bit samples", VyrReadBytes(dir.File("bits.tif")), "page 0: 1-bit unsigned integer samples are not supported"},
+      {"64-bit integers", VyrReadBytes(dir.File("ints.tif")),
+       "page 0: 64-bit signed integer samples are not supported"},
+      {"min-is-white floats", VyrReadBytes(dir.File("white.tif")),
+       "page 0: min-is-white gray of float samples is not supported"},
+      {"CMYK", VyrReadBytes(dir.File("cmyk.tif")),
+       "page 0: CMYK (separated) colour with 4 samples per pixel is not supported (gray or RGB)"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

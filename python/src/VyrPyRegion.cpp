@@ -1,5 +1,7 @@
 #include "VyrPyRegion.h"
 
+#include "VyrLineBounds.h"
+
 #include <vyr/VyrCircleCalc.h>
 
 #include <algorithm>
@@ -335,15 +337,11 @@ std::string CVyrPyLine::WhyNoSamples(const CVyrRoiCoords& coords) const {
   }
   const TVyrLogPoint& a = coords[0];
   const TVyrLogPoint& b = coords[1];
-  const std::int64_t width = m_pImage->GetWidth();
-  const std::int64_t height = m_pImage->GetHeight();
-  const bool axis = a.x == b.x || a.y == b.y;
-  const std::int64_t maxX = axis ? width : width - 1;
-  const std::int64_t maxY = axis ? height : height - 1;
+  const int width = m_pImage->GetWidth();
+  const int height = m_pImage->GetHeight();
   return "the line from " + vyrpy::Format(a) + " to " + vyrpy::Format(b) + " lies outside the " +
          std::to_string(width) + " x " + std::to_string(height) +
-         " image: " + (axis ? "a horizontal or vertical line" : "a diagonal line") +
-         " must lie within 0 <= x <= " + std::to_string(maxX) + " and 0 <= y <= " + std::to_string(maxY);
+         " image: " + vyr::line::Bounds(a, b, width, height).Describe();
 }
 
 std::unique_ptr<CVyrPyRegion> CVyrPyArc::Create(py::object image, const CVyrRoiCoords& coords) const {

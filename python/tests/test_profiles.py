@@ -119,6 +119,24 @@ def test_injection_writes_the_callers_array():
 
 
 @pytest.mark.parametrize(
+    "start, end, values",
+    [
+        ((7, 0), (0, 0), lambda a: a[0]),  # the first row, written back reversed
+        ((1, 2), (7, 2), lambda a: a[2, :7]),  # a row shifted right onto itself
+        ((0, 2), (6, 2), lambda a: a[2, 1:]),  # and left
+        ((3, 4), (3, 0), lambda a: a[:, 3]),  # a column, reversed
+        ((0, 4), (7, 4), lambda a: a.ravel()[8:16]),  # row 1 through the flat view
+    ],
+)
+def test_injection_of_a_view_of_the_image_equals_that_of_a_copy(start, end, values):
+    pixels = np.arange(5 * 8, dtype=np.float64).reshape(5, 8) * 1.5
+    expected = pixels.copy()
+    vs.Line(vs.Image(expected), start, end).inject(values(pixels).copy())
+    vs.Line(vs.Image(pixels), start, end).inject(values(pixels))
+    assert np.array_equal(pixels, expected)
+
+
+@pytest.mark.parametrize(
     "values, written",
     [
         ([2.5, 3.49, 300.0, -5.0], [3, 3, 255, 0]),  # rounded half up, saturated
@@ -161,3 +179,34 @@ def test_round_trip_through_a_blank_image(rng):
     # Nothing off the paths was written.
     touched = target.any(axis=2)
     assert np.array_equal(target[touched], source[touched])
+
+
+def test_bilinear_next_to_infinite_pixels_equals_scipy_order_1():
+    # Integer pixels, a few of them infinite, and samples on quarter pixels:
+    # every finite sum is exact on both sides. scipy multiplies every tap by
+    # its weight, so 0 * inf makes NaN where an infinite tap has no weight;
+    # those samples are left out (the region reads the other taps alone).
+    inf = np.inf
+    pixels = np.array(
+        [[1, 2, inf, 4, 5], [1, 2, 3, -inf, 5], [1, 2, 3, 4, 5], [inf, 2, 3, 4, -inf]], dtype=np.float64
+    )
+    grid = np.mgrid[0:4 * 4 - 3, 0:5 * 4 - 3] / 4.0
+    xy = np.stack([grid[1].ravel(), grid[0].ravel()], axis=1)
+    line = vs.Line(vs.Image(pixels), (0, 0), (1, 0))
+    line.set_samples(xy)
+    ours = line.extract(dtype=np.float64)
+    reference = scipy_profile(pixels, xy, order=1)
+    x0, y0 = np.floor(xy[:, 0]).astype(int), np.floor(xy[:, 1]).astype(int)
+    x1, y1 = np.minimum(x0 + 1, 4), np.minimum(y0 + 1, 3)
+    fx, fy = xy[:, 0] - x0, xy[:, 1] - y0
+    unweighted_infinity = (
+        ((fx == 0) & (np.isinf(pixels[y0, x1]) | np.isinf(pixels[y1, x1])))
+        | ((fy == 0) & (np.isinf(pixels[y1, x0]) | np.isinf(pixels[y1, x1])))
+    )
+    meaningful = ~unweighted_infinity
+    assert np.count_nonzero(np.isinf(ours[meaningful])) > 10
+    assert np.array_equal(ours[meaningful], reference[meaningful], equal_nan=True)
+    # Where scipy's NaN comes from a tap without weight, the region's value is
+    # that of the weighted taps: finite where they are.
+    assert np.all(np.isnan(reference[unweighted_infinity]))
+    assert np.count_nonzero(np.isfinite(ours[unweighted_infinity])) > 0

@@ -1,5 +1,6 @@
 #include <vyr/VyrRxLine.h>
 
+#include "VyrLineBounds.h"
 #include "VyrLineSampling.h"
 
 #include <algorithm>
@@ -56,13 +57,8 @@ bool CVyrRxLine::CalcPhsCoords() {
     length = 1.0;
   }
 
-  // Axis-parallel lines may touch x = width and y = height; diagonal ones
-  // must stay on the pixels. 64-bit arithmetic keeps width - 1 defined for
-  // any recorded width.
-  const bool axis = a.x == b.x || a.y == b.y;
-  const std::int64_t maxX = std::int64_t{m_ImageInfo.width} - (axis ? 0 : 1);
-  const std::int64_t maxY = std::int64_t{m_ImageInfo.height} - (axis ? 0 : 1);
-  if (!(a.x >= 0 && a.x <= maxX && a.y >= 0 && a.y <= maxY && b.x >= 0 && b.x <= maxX && b.y >= 0 && b.y <= maxY)) {
+  const vyr::line::SBounds bounds = vyr::line::Bounds(a, b, m_ImageInfo.width, m_ImageInfo.height);
+  if (!bounds.Contains(a) || !bounds.Contains(b)) {
     return false;
   }
 

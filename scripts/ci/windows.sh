@@ -11,31 +11,17 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
 jobs="${JOBS:-$(nproc)}"
 
-packages=(g++-mingw-w64-i686-posix wine wine32:i386)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  echo "windows: installing ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-  fi
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/apt-install.sh g++-mingw-w64-i686-posix wine wine32:i386
+
+# The build runs nothing under wine (the tests' cases are listed when CTest
+# starts), so wine starts only for the tests.
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32 -j "$jobs"
 
 # A prefix of our own, 32-bit, quiet. The server is started once, before
-# anything runs under wine (the build runs the tests to list their cases), and
-# its output goes nowhere: a server started by a test would keep CTest's
-# output pipes open and hang the run.
+# anything runs under wine (CTest first runs each test binary to list its
+# cases), and its output goes nowhere: a server started by a test would keep
+# CTest's output pipes open and hang the run.
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vyr-wine.XXXXXX")"
 export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wine() {
@@ -48,6 +34,4 @@ wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 -j "$jobs"
 ctest --preset mingw32 -j "$jobs"

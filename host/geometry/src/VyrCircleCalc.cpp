@@ -1,6 +1,8 @@
 // VyrCircleCalc.cpp: CVyrCircleCalc. The choices are documented in the header.
 #include <vyr/VyrCircleCalc.h>
 
+#include "VyrTrig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +102,7 @@ bool CVyrCircleCalc::Set2CirclePts(const TVyrVector<TVyrPoint<int, 5>, 4101>& po
   m_dCentreX = static_cast<double>(centre.x);
   m_dCentreY = static_cast<double>(centre.y);
   m_dRadius = radius;
-  m_dStartAngle = std::atan2(dy, dx);
+  m_dStartAngle = vyr::trig::Atan2(dy, dx);
   m_dSweep = kTwoPi;
   m_nSteps = steps;
   m_nSamples = steps;
@@ -166,7 +168,7 @@ bool CVyrCircleCalc::Set3ArcPts(const TVyrVector<TVyrPoint<int, 5>, 4101>& point
 
   // Signed sweep: twice the turning angle at p1 from d1 = b to d2 = c - b.
   // cross(d1, d2) == cross(b, c); both arguments are exact doubles.
-  const double sweep = 2.0 * std::atan2(static_cast<double>(cross), static_cast<double>(dot12));
+  const double sweep = 2.0 * vyr::trig::Atan2(static_cast<double>(cross), static_cast<double>(dot12));
   const double length = radius * std::fabs(sweep);
   // n steps need n + 1 <= kMaxSamples samples.
   if (!(length <= static_cast<double>(kMaxSamples - 1u))) {
@@ -184,7 +186,7 @@ bool CVyrCircleCalc::Set3ArcPts(const TVyrVector<TVyrPoint<int, 5>, 4101>& point
   m_dCentreX = static_cast<double>(p0.x) + ux;
   m_dCentreY = static_cast<double>(p0.y) + uy;
   m_dRadius = radius;
-  m_dStartAngle = std::atan2(-uy, -ux);
+  m_dStartAngle = vyr::trig::Atan2(-uy, -ux);
   m_dSweep = sweep;
   m_nSteps = steps;
   m_nSamples = steps + 1u;
@@ -231,13 +233,16 @@ void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples)
   const unsigned int used = std::min(run, m_nSamples);
   for (unsigned int j = 1; j < used; ++j) {
     const double angle = static_cast<double>(j) * step;
-    const double half = std::sin(0.5 * angle);
-    sines[2 * j] = sines[2 * j + 1] = std::sin(angle);
+    const double half = vyr::trig::Sin(0.5 * angle);
+    sines[2 * j] = sines[2 * j + 1] = vyr::trig::Sin(angle);
     cosines[2 * j] = cosines[2 * j + 1] = -2.0 * half * half;
   }
   // The anchor relative to the centre: r (cos start, sin start).
-  const double fromCentreX = m_dRadius * std::cos(m_dStartAngle);
-  const double fromCentreY = m_dRadius * std::sin(m_dStartAngle);
+  double sinStart = 0.0;
+  double cosStart = 0.0;
+  vyr::trig::SinCos(m_dStartAngle, &sinStart, &cosStart);
+  const double fromCentreX = m_dRadius * cosStart;
+  const double fromCentreY = m_dRadius * sinStart;
 
   for (unsigned int first = 0; first < m_nSamples; first += run) {
     double x = anchorX;
@@ -247,10 +252,13 @@ void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples)
     if (first != 0) {
       // h = (theta_k - start) / 2; exactly halfSweep at k == steps.
       const double h = (static_cast<double>(first) / steps) * halfSweep;
-      const double chord = twoR * std::sin(h); // signed chord length from the anchor
-      const double phi = m_dStartAngle + h;    // direction of the chord minus pi/2
-      dx = -chord * std::sin(phi);
-      dy = chord * std::cos(phi);
+      const double chord = twoR * vyr::trig::Sin(h); // signed chord length from the anchor
+      const double phi = m_dStartAngle + h;          // direction of the chord minus pi/2
+      double sinPhi = 0.0;
+      double cosPhi = 0.0;
+      vyr::trig::SinCos(phi, &sinPhi, &cosPhi);
+      dx = -chord * sinPhi;
+      dy = chord * cosPhi;
       x = anchorX + dx;
       y = anchorY + dy;
     }

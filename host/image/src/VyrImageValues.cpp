@@ -14,6 +14,8 @@
 #include <vyr/VyrImage.h>
 #include <vyr/VyrSplineCoefficients.h>
 
+#include "VyrImageSamples.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -193,14 +195,6 @@ template <class T> double At(const SSource& src, long long x, long long y, int c
   return static_cast<double>(value);
 }
 
-// By differences, as the point services' bilinear reading: a flat
-// neighbourhood and a linear ramp are read exactly.
-inline double Interpolate(double p00, double p10, double p01, double p11, double fx, double fy) noexcept {
-  const double top = p00 + fx * (p10 - p00);
-  const double bottom = p01 + fx * (p11 - p01);
-  return top + fy * (bottom - top);
-}
-
 // Orders 0 and 1 at one point whose taps are set up, channel by channel.
 template <class T>
 void ReadTaps(const SSource& src, const SAxis& ax, const SAxis& ay, const SVyrReadOptions& options,
@@ -212,9 +206,10 @@ void ReadTaps(const SSource& src, const SAxis& ax, const SAxis& ay, const SVyrRe
     if (options.order == 0) {
       out[c] = tap(ax.index[0], ay.index[0], c);
     } else {
-      out[c] =
-          Interpolate(tap(ax.index[0], ay.index[0], c), tap(ax.index[1], ay.index[0], c),
-                      tap(ax.index[0], ay.index[1], c), tap(ax.index[1], ay.index[1], c), ax.weight[0], ay.weight[0]);
+      // As the point services' bilinear reading; the fill value may be infinite.
+      out[c] = vyr::image::Bilinear(tap(ax.index[0], ay.index[0], c), tap(ax.index[1], ay.index[0], c),
+                                    tap(ax.index[0], ay.index[1], c), tap(ax.index[1], ay.index[1], c), ax.weight[0],
+                                    ay.weight[0]);
     }
   }
 }

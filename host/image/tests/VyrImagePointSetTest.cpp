@@ -23,7 +23,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const EVyrPixelType kTypes[] = {VYR_PIXEL_U8, VYR_PIXEL_U16, VYR_PIXEL_F32, VYR_PIXEL_F64};
 
 // Values that exercise the conversions: halves for rounding, values beyond
-// the integer ranges for saturation, and for floats also infinities and NaN.
+// the integer ranges for saturation, and for floats also infinities of both
+// signs and NaN.
 CVyrImage RandomImage(int width, int height, EVyrPixelType type, int channels, std::mt19937& random) {
   CVyrImage image;
   EXPECT_EQ(image.Create(width, height, type, channels), CVyrImage::ERR_NONE);
@@ -37,7 +38,7 @@ CVyrImage RandomImage(int width, int height, EVyrPixelType type, int channels, s
         switch (random() % 16) {
         case 0: v = floating ? -v : 0.0; break;
         case 1: v = floating ? v + 0.5 : top; break;
-        case 2: v = floating ? (random() % 2 ? kInf : kNaN) : v; break;
+        case 2: v = floating ? (random() % 4 == 0 ? kNaN : random() % 2 ? kInf : -kInf) : v; break;
         default: break;
         }
         image.SetValue(x, y, v, c);
@@ -159,33 +160,137 @@ TEST(VyrImagePointSet, PaddedAndFarApartRows) {
   }
 }
 
+// A bilinear read next to infinite pixels is the weighted sum of its taps as
+// IEEE arithmetic gives it: infinite where the taps of positive weight hold
+// infinities of one sign, NaN where they hold both or a NaN. Taps of zero
+// weight do not count (interpolating by differences would make 0 * inf of
+// them, NaN). Through every kernel and the checked path, to every type.
+TEST(VyrImagePointSet, BilinearNextToInfinitePixels) {
+  const double kPixels[4][5] = {{1, 2, kInf, 4, 5}, {1, 2, 3, -kInf, 5}, {1, kNaN, 3, 4, 5}, {1, 2, 3, 4, 5}};
+  struct SCase {
+    double x;
+    double y;
+    double expected;
+  };
+  const SCase kCases[] = {
+      // An infinite tap of positive weight.
+      {1.5, 0.0, kInf},
+      {2.0, 0.0, kInf},
+      {2.5, 0.0, kInf},
+      {1.5, 0.5, kInf},
+      {3.0, 0.5, -kInf},
+      {3.25, 1.0, -kInf},
+      {2.25, 1.25, -kInf},
+      // Infinite taps of zero weight only.
+      {1.0, 0.0, 2.0},
+      {3.0, 0.0, 4.0},
+      {2.0, 1.0, 3.0},
+      // Infinities of both signs, or a NaN, with positive weight: NaN.
+      {2.5, 0.5, kNaN},
+      {0.5, 1.5, kNaN},
+      // A NaN tap of zero weight still gives NaN, as the difference does.
+      {0.0, 1.0, kNaN},
+      // Finite taps.
+      {3.5, 2.5, 4.5},
+  };
+  for (const EVyrPixelType srcType : {VYR_PIXEL_F32, VYR_PIXEL_F64}) {
+    for (const int channels : {1, 2, 3}) {
+      CVyrImage image;
+      ASSERT_EQ(image.Create(5, 4, srcType, channels), CVyrImage::ERR_NONE);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            image.SetValue(x, y, kPixels[y][x], c);
+          }
+        }
+      }
+      for (const SCase& k : kCases) {
+        // Nine times the point: a clean block for the kernels; the point and
+        // one outside: the checked path.
+        TVyrPhsPointList block;
+        for (int i = 0; i < 9; ++i) {
+          block.Add({k.x, k.y});
+        }
+        TVyrPhsPointList checked;
+        checked.Add({k.x, k.y});
+        checked.Add({-9.0, -9.0});
+        for (const TVyrPhsPointList* points : {&block, &checked}) {
+          for (const EVyrPixelType dstType : kTypes) {
+            SCOPED_TRACE(testing::Message()
+                         << "source " << srcType << " x" << channels << ", destination " << dstType << ", (" << k.x
+                         << ", " << k.y << ")" << (points == &block ? ", block" : ", checked"));
+            CVyrImage dst;
+            ASSERT_EQ(dst.SetEmpty(dstType), CVyrImage::ERR_NONE);
+            ASSERT_EQ(image.GetPixelSet(*points, &dst, true), CVyrImage::ERR_NONE);
+            const double expected = VyrStoredAs(dstType, k.expected);
+            for (int i = 0; i < (points == &block ? 9 : 1); ++i) {
+              for (int c = 0; c < channels; ++c) {
+                ASSERT_TRUE(Same(dst.GetValue(i, 0, c), expected))
+                    << "point " << i << " channel " << c << ": " << dst.GetValue(i, 0, c) << " instead of " << expected;
+                ASSERT_TRUE(Same(VyrStoredAs(dstType, VyrRuleValue(image, k.x, k.y, c, true)), expected)) << "the rule";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The pixels of `packed` (row-major) as a width x height image over
+// `memory`, whose rows are padded with bytes of 0xa5 beyond their pixels.
+CVyrImage PaddedRows(const CVyrImage& packed, int width, int height, std::vector<double>& memory) {
+  const int channels = packed.GetChannels();
+  const auto sampleBytes = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(packed.GetPixelType()));
+  const std::ptrdiff_t stride = (width + 3) * channels * sampleBytes;
+  memory.assign(static_cast<std::size_t>(stride * height) / sizeof(double) + 1, 0.0);
+  std::memset(memory.data(), 0xa5, memory.size() * sizeof(double));
+  CVyrImage image;
+  EXPECT_EQ(image.Attach(memory.data(), width, height, stride, packed.GetPixelType(), channels), CVyrImage::ERR_NONE);
+  for (int i = 0; i < width * height; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      image.SetValue(i % width, i / width, packed.GetValue(i, 0, c), c);
+    }
+  }
+  return image;
+}
+
 TEST(VyrImagePointSet, InjectionWritesTheLastValueOfEachPixel) {
   std::mt19937 random(9);
   for (const EVyrPixelType srcType : kTypes) {
     for (const EVyrPixelType dstType : kTypes) {
       for (const int channels : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << "source " << srcType << ", image " << dstType << " x" << channels);
-        const CVyrImage values = RandomImage(600, 1, srcType, channels, random);
-        CVyrImage image = RandomImage(19, 13, dstType, channels, random);
-        CVyrImage expected = image;
-        // Many points share pixels in so small an image: the later wins.
-        const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
-        for (unsigned int i = 0; i < points.GetSize(); ++i) {
-          const TVyrPhsPoint& p = points.GetStorage()[i];
-          const double rx = std::floor(p.x + 0.5);
-          const double ry = std::floor(p.y + 0.5);
-          if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
-            for (int c = 0; c < channels; ++c) {
-              expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), values.GetValue(static_cast<int>(i), 0, c),
-                                c);
+        // Value i is pixel i of the source in row-major order: a profile of
+        // one row, or rows with padding between them, which the source's
+        // values must skip.
+        const CVyrImage row = RandomImage(600, 1, srcType, channels, random);
+        std::vector<double> memory;
+        const CVyrImage padded = PaddedRows(row, 24, 25, memory);
+        for (const CVyrImage* source : {&row, &padded}) {
+          SCOPED_TRACE(testing::Message() << "source " << srcType << " " << source->GetWidth() << " x "
+                                          << source->GetHeight() << ", image " << dstType << " x" << channels);
+          const CVyrImage& values = *source;
+          CVyrImage image = RandomImage(19, 13, dstType, channels, random);
+          CVyrImage expected = image;
+          // Many points share pixels in so small an image: the later wins.
+          const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
+          for (unsigned int i = 0; i < points.GetSize(); ++i) {
+            const TVyrPhsPoint& p = points.GetStorage()[i];
+            const double rx = std::floor(p.x + 0.5);
+            const double ry = std::floor(p.y + 0.5);
+            if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
+              for (int c = 0; c < channels; ++c) {
+                expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), row.GetValue(static_cast<int>(i), 0, c),
+                                  c);
+              }
             }
           }
-        }
-        ASSERT_EQ(image.SetPixelSet(points, &values), CVyrImage::ERR_NONE);
-        for (int y = 0; y < 13; ++y) {
-          for (int x = 0; x < 19; ++x) {
-            for (int c = 0; c < channels; ++c) {
-              ASSERT_TRUE(Same(image.GetValue(x, y, c), expected.GetValue(x, y, c))) << x << "," << y << " " << c;
+          ASSERT_EQ(image.SetPixelSet(points, &values), CVyrImage::ERR_NONE);
+          for (int y = 0; y < 13; ++y) {
+            for (int x = 0; x < 19; ++x) {
+              for (int c = 0; c < channels; ++c) {
+                ASSERT_TRUE(Same(image.GetValue(x, y, c), expected.GetValue(x, y, c))) << x << "," << y << " " << c;
+              }
             }
           }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -287,3 +288,112 @@ TEST(VyrImage, SetPixelSetRefusalsWriteNothing) {
 }
 
 } // namespace
+
+// Sources that wrap the image's own pixels give what an unshared copy of
+// them gives: a row written back reversed or shifted (each write would
+// otherwise overwrite values still to be read), a column through a strided
+// view, the whole image turned half round (blocks of points inside, so the
+// fast path runs too).
+TEST(VyrImage, SetPixelSetFromTheImagesOwnPixels) {
+  for (const EVyrPixelType type : {VYR_PIXEL_U8, VYR_PIXEL_F64}) {
+    const int channels = type == VYR_PIXEL_U8 ? 3 : 1;
+    const CVyrImage original = CoordinateImage(20, 10, type, channels);
+    const auto stride = original.GetStride();
+    struct SCase {
+      const char* name;
+      int offset; // bytes from the first pixel to the source's
+      int width;
+      int height;
+      std::ptrdiff_t pixelStride; // 0: packed
+      TVyrPhsPointList points;
+    };
+    std::vector<SCase> cases;
+    cases.push_back({"row reversed", 0, 20, 1, 0, {}});
+    cases.push_back({"row shifted right", 0, 19, 1, 0, {}});
+    cases.push_back({"column reversed", 0, 10, 1, stride, {}});
+    cases.push_back({"half turn", 0, 20, 10, 0, {}});
+    cases.push_back({"row 3 into row 2", static_cast<int>(3 * stride), 20, 1, 0, {}});
+    for (int x = 0; x < 20; ++x) {
+      cases[0].points.Add({19.0 - x, 0.0});
+      cases[4].points.Add({static_cast<double>(x), 2.0});
+    }
+    for (int x = 0; x < 19; ++x) {
+      cases[1].points.Add({x + 1.0, 0.0});
+    }
+    for (int y = 0; y < 10; ++y) {
+      cases[2].points.Add({0.0, 9.0 - y});
+    }
+    for (int i = 0; i < 200; ++i) {
+      cases[3].points.Add({19.0 - i % 20, 9.0 - i / 20});
+    }
+    for (const SCase& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.name << ", type " << type);
+      CVyrImage image = original;
+      auto* data = static_cast<std::uint8_t*>(image.GetData()) + k.offset;
+      CVyrImage view;
+      ASSERT_EQ(k.pixelStride == 0
+                    ? view.Attach(data, k.width, k.height, stride, type, channels)
+                    : view.AttachStrided(data, k.width, k.height, stride * k.height, k.pixelStride, type, channels),
+                CVyrImage::ERR_NONE);
+      const CVyrImage unshared = view; // a deep copy
+      CVyrImage expected = original;
+      ASSERT_EQ(expected.SetPixelSet(k.points, &unshared), CVyrImage::ERR_NONE);
+      ASSERT_EQ(image.SetPixelSet(k.points, &view), CVyrImage::ERR_NONE);
+      for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            ASSERT_EQ(image.GetValue(x, y, c), expected.GetValue(x, y, c)) << x << "," << y << " " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A destination over the image's own bytes is refused and nothing is
+// written, whether it would be written in place or replaced; memory just
+// beyond the image's last byte is the caller's to fill.
+TEST(VyrImage, GetPixelSetRefusesADestinationOverTheImagesPixels) {
+  std::vector<float> memory(7 * 4 + 8, -1.0f);
+  CVyrImage image; // 6 x 4 in rows of 7 floats: its last byte is float 3 * 7 + 5
+  ASSERT_EQ(image.Attach(memory.data(), 6, 4, 7 * sizeof(float), VYR_PIXEL_F32), CVyrImage::ERR_NONE);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      image.SetValue(x, y, 1000.0 * y + x);
+    }
+  }
+  const std::vector<float> before = memory;
+  const TVyrPhsPointList points{{1.5, 1.0}, {2.0, 2.5}, {5.0, 3.0}, {0.0, 0.0}, {4.0, 1.0}, {3.0, 3.0}};
+  struct SCase {
+    const char* name;
+    std::size_t first; // float where the destination starts
+    int width;
+    std::ptrdiff_t pixelStride; // 0: packed
+    bool refused;
+  };
+  const SCase kCases[] = {
+      {"row 2, the profile's shape", 14, 6, 0, true},      {"another shape over rows 0 and 1", 0, 10, 0, true},
+      {"a strided column", 2, 4, 7 * sizeof(float), true}, {"the last pixel", 3 * 7 + 5, 1, 0, true},
+      {"the padding between rows", 6, 1, 0, true},         {"just beyond the last pixel", 3 * 7 + 6, 6, 0, false},
+  };
+  for (const SCase& k : kCases) {
+    SCOPED_TRACE(k.name);
+    CVyrImage dst;
+    ASSERT_EQ(k.pixelStride == 0 ? dst.Attach(memory.data() + k.first, k.width, 1,
+                                              static_cast<std::ptrdiff_t>(k.width * 4), VYR_PIXEL_F32)
+                                 : dst.AttachStrided(memory.data() + k.first, k.width, 1, k.width * k.pixelStride,
+                                                     k.pixelStride, VYR_PIXEL_F32),
+              CVyrImage::ERR_NONE);
+    const CVyrImage::ERR_TYPE err = image.GetPixelSet(points, &dst, true);
+    if (k.refused) {
+      EXPECT_EQ(err, CVyrImage::ERR_OVERLAPPING_DESTINATION);
+      EXPECT_EQ(memory, before);
+      EXPECT_EQ(dst.GetData(), memory.data() + k.first);
+    } else {
+      ASSERT_EQ(err, CVyrImage::ERR_NONE);
+      EXPECT_EQ(dst.GetData(), memory.data() + k.first); // written in place
+      EXPECT_EQ(memory[3 * 7 + 6], 1001.5f);
+      EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 3 * 7 + 6, before.begin()));
+    }
+  }
+}

@@ -161,6 +161,54 @@ TEST(VyrImageValueSet, LinearNearestIsTheBilinearRule) {
   }
 }
 
+// Linear reading next to infinite pixels, and with an infinite fill value,
+// is the IEEE weighted sum of the taps of positive weight: those of zero
+// weight do not count, at the border as inside.
+TEST(VyrImageValueSet, LinearNextToInfinitePixels) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  CVyrImage image;
+  ASSERT_EQ(image.Create(3, 2, VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+  const double pixels[2][3] = {{1, 2, 3}, {4, kInf, 6}};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      image.SetValue(x, y, pixels[y][x]);
+    }
+  }
+  struct SCase {
+    SVyrReadOptions options;
+    double x;
+    double y;
+    double expected;
+  };
+  const SCase kCases[] = {
+      // Inside: the point services' reading.
+      {{1, VYR_BORDER_NEAREST, 0.0}, 1.0, 0.5, kInf},
+      {{1, VYR_BORDER_NEAREST, 0.0}, 0.5, 0.5, kInf},
+      {{1, VYR_BORDER_NEAREST, 0.0}, 0.0, 0.5, 2.5},
+      // On the last row, whose taps below are folded or the fill value.
+      {{1, VYR_BORDER_NEAREST, 0.0}, 1.0, 1.0, kInf},
+      {{1, VYR_BORDER_NEAREST, 0.0}, 1.5, 1.0, kInf},
+      {{1, VYR_BORDER_NEAREST, 0.0}, 0.0, 1.0, 4.0},
+      {{1, VYR_BORDER_REFLECT, 0.0}, 1.5, 1.25, kInf},
+      {{1, VYR_BORDER_CONSTANT, 0.0}, 1.5, 1.0, kInf},
+      {{1, VYR_BORDER_CONSTANT, 0.0}, 2.0, 1.0, 6.0},
+      // An infinite fill value: of zero weight on the pixel, else it counts.
+      {{1, VYR_BORDER_CONSTANT, -kInf}, 2.0, 1.0, 6.0},
+      {{1, VYR_BORDER_CONSTANT, -kInf}, 2.0, 0.0, 3.0},
+      {{1, VYR_BORDER_CONSTANT, -kInf}, 2.25, 0.0, -kInf},
+      {{1, VYR_BORDER_CONSTANT, -kInf}, 1.25, 1.0, kInf},
+      {{1, VYR_BORDER_CONSTANT, -kInf}, 1.5, 1.25, std::numeric_limits<double>::quiet_NaN()},
+  };
+  for (const SCase& k : kCases) {
+    TVyrPhsPointList points;
+    points.Add({k.x, k.y});
+    const std::vector<double> got = Read(image, points, k.options);
+    const bool same = std::isnan(k.expected) ? std::isnan(got[0]) : got[0] == k.expected;
+    EXPECT_TRUE(same) << ModeName(k.options.mode) << " (fill " << k.options.cval << ") at (" << k.x << ", " << k.y
+                      << "): " << got[0] << " instead of " << k.expected;
+  }
+}
+
 // The inside flag is the nearest pixel's; a NaN or infinite coordinate reads
 // cval in every mode; an empty image reads cval everywhere.
 TEST(VyrImageValueSet, InsideFlagsAndPointsThatReadTheFillValue) {

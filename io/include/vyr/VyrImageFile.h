@@ -1,17 +1,30 @@
-// VyrImageFile.h: CVyrImageFile, PNG and TIFF files in and out of CVyrImage.
+// VyrImageFile.h: CVyrImageFile, image files in and out of CVyrImage: PNG
+// and TIFF read and written, JPEG and GIF read.
 //
 // Reading tells the formats apart by their signatures, not by the file name,
 // and gives one CVyrImage per page:
 //   - PNG (libpng): 8- and 16-bit gray, gray + alpha, RGB and RGBA. Palette
-//     images become RGB, gray below 8 bits becomes 8-bit gray, and a
-//     transparency chunk becomes an alpha channel. 16-bit samples, stored
-//     big-endian in the file, arrive as numbers in the host's order.
-//   - TIFF (libtiff): every page of a stack, in strips or tiles, with 8- or
-//     16-bit unsigned or 32- or 64-bit float samples, 1 to 4 interleaved
-//     channels (gray, gray + extra sample, RGB, RGB + extra sample).
-// Before anything is allocated for the pixels, the declared size is compared
-// with SVyrReadLimits; a file that declares more is refused. A truncated or
-// corrupt file is an error, never a partial image.
+//     images become RGB, or gray when every palette entry is a gray; gray
+//     below 8 bits becomes 8-bit gray, and a transparency chunk becomes an
+//     alpha channel. 16-bit samples, stored big-endian in the file, arrive as
+//     numbers in the host's order.
+//   - TIFF (libtiff): every page of a stack, in strips or tiles, 1 to 4
+//     channels (gray, gray + extra sample, RGB, RGB + extra sample),
+//     interleaved or in separate planes. 8- and 16-bit unsigned samples stay
+//     U8 and U16, 32- and 64-bit floats F32 and F64; signed 8- and 16-bit
+//     integers are read as F32 and signed and unsigned 32-bit integers as F64,
+//     both exactly. Min-is-white gray of unsigned integers is inverted
+//     (white = 0); other layouts (1-bit, palette, CMYK, YCbCr, Lab, 64-bit
+//     integers) are refused by name.
+//   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused.
+//   - GIF (giflib): every frame as a page of the logical screen, composed as
+//     the frame's disposal says: 8-bit RGB, or gray when every colour table
+//     entry is a gray, with alpha when a frame has a transparent colour.
+// Before anything is allocated for the pixels, the declared size of every
+// page, and of all pages together, is compared with SVyrReadLimits; a file
+// that declares more is refused. A truncated or corrupt file is an error,
+// never a partial image, and costs about the pixels it holds: a page's
+// memory grows with the rows decoded.
 //
 // Writing picks the format from the file name's extension:
 //   - .png: one page of U8 or U16 samples, 1 to 4 channels;
@@ -31,6 +44,7 @@
 
 #include <vyr/VyrImage.h>
 #include <vyr/VyrImageFormat.h>
+#include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
 
 #include <string>
@@ -53,6 +67,12 @@ public:
   /// is truncated or corrupt, or holds a sample format listed as unsupported
   /// above.
   bool Read(const std::string& path, std::vector<CVyrImage>* pages);
+  /// What every page of the file at `path` declares, into `*formats`
+  /// (replacing its content), without decoding any pixel. False, with
+  /// `*formats` untouched, where Read would refuse the headers: a missing,
+  /// unreadable or unsupported file, or one that declares more than the
+  /// limits. A file whose pixels are truncated may pass here and fail Read.
+  bool ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats);
 
   /// Writes `pages` to `path` in the format of its extension, through a
   /// temporary file renamed into place. False, with nothing written, when
@@ -75,6 +95,7 @@ public:
 
 private:
   bool Fail(const std::string& path, const std::string& reason);
+  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, std::vector<CVyrImage>* pages);
 
   SVyrReadLimits m_Limits;
   EVyrImageFormat m_eFormat;

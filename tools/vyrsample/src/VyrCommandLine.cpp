@@ -4,7 +4,9 @@
 #include "VyrBandText.h"
 #include "VyrCommands.h"
 #include "VyrToolError.h"
+#include "VyrViewCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -81,6 +83,7 @@ CVyrCommandLine::CVyrCommandLine()
                     "with --spacing inclusive; a shared vertex is sampled once.");
   AddInjectCommand();
   AddInfoCommand();
+  m_pView = VyrAddViewCommand(m_App, &m_View);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -123,12 +126,19 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   app->add_option("--cval", m_Text.cval, "the value beyond the border for --mode constant (default 0)")
       ->type_name("FLOAT")
       ->check(VyrNumberCheck());
-  app->add_option("--format", m_Profile.format, "table format (default csv)")->check(CLI::IsMember({"csv", "json"}));
+  app->add_option("--format", m_Text.format, "table format (default json for -o *.json, csv otherwise)")
+      ->check(CLI::IsMember({"csv", "json"}));
   app->add_option("-o,--output", m_Profile.output, "table file instead of standard output ('-')");
   app->add_option("--plot", m_Profile.plot, "plot of the profile against the distance (.png or .svg)")
       ->check(VyrExtensionCheck({"png", "svg"}));
-  app->add_option("--overlay", m_Profile.overlay, "the image with the path drawn over it (.png)")
-      ->check(VyrExtensionCheck({"png"}));
+  CLI::Option* overlay = app->add_option("--overlay", m_Profile.overlay, "the image with the path drawn over it (.png)")
+                             ->check(VyrExtensionCheck({"png"}));
+  app->add_option("--overlay-scale", m_Text.overlayScale,
+                  "overlay pixels per image pixel, nearest pixel (default: fit within 4096 a side, small images "
+                  "enlarged to at least 512; at most 8192 a side)")
+      ->type_name("FLOAT")
+      ->check(VyrNumberCheck())
+      ->needs(overlay);
   app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
   CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
@@ -149,10 +159,13 @@ void CVyrCommandLine::AddInjectCommand() {
                     "  vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png\n"
                     "  vyrsample line cells.png 10 20 200 120 -o out/line.csv\n"
                     "  vyrsample inject blank.png line 10 20 200 120 --values out/line.csv -o out/copy.png\n"
-                    "\n--values takes vyrsample's own table (the channel columns are used) or rows of\n"
-                    "one number per channel, one row per sample. Values are rounded and saturated\n"
-                    "to the image's pixel type; samples outside the image are skipped. The copy\n"
-                    "keeps every page; its format follows OUT's extension.");
+                    "\n--values takes vyrsample's own table (the channel columns are used), a table\n"
+                    "with a header of your own (channel columns by name: value, alpha, red, green,\n"
+                    "blue; or by position with one column per channel) or rows of one number per\n"
+                    "channel, one row per sample. Values are rounded and saturated to the image's\n"
+                    "pixel type (--value nan is refused for integer images); samples outside the\n"
+                    "image are skipped. The copy keeps every page; its format follows OUT's\n"
+                    "extension, and OUT may be IMAGE itself.");
   m_pInject->add_option("IMAGE", m_Inject.image, "PNG or TIFF file")->required();
   CLI::Option_group* source = m_pInject->add_option_group("values", "what to write");
   source->add_option("--values", m_Inject.valuesFile, "CSV file of values, one row per sample");
@@ -198,6 +211,9 @@ SVyrRegionShape CVyrCommandLine::ParsedRegion(const std::vector<SRegionCommand>&
 }
 
 int CVyrCommandLine::Dispatch() {
+  if (m_pView->parsed()) {
+    return VyrRunView(m_View);
+  }
   if (m_pInfo->parsed()) {
     return VyrRunInfo(m_Info);
   }
@@ -237,10 +253,25 @@ void CVyrCommandLine::ReadProfileText() {
     VyrParseNumber(m_Text.cval, &value);
     band.cval = value;
   }
+  if (!m_Text.overlayScale.empty()) {
+    double value = 0.0;
+    VyrParseNumber(m_Text.overlayScale, &value);
+    if (!(value > 0.0) || !std::isfinite(value)) {
+      throw UsageError("--overlay-scale: '" + m_Text.overlayScale + "' is not a positive number");
+    }
+    m_Profile.overlayScale = value;
+  }
   if (!m_Text.workers.empty()) {
     VyrIntegerProblem(m_Text.workers, &m_Profile.workers);
   }
   m_Profile.inclusive = m_Text.spacing == "inclusive";
+  if (!m_Text.format.empty()) {
+    m_Profile.format = m_Text.format;
+  } else {
+    const std::string& out = m_Profile.output;
+    const bool json = out.size() > 5 && CLI::detail::to_lower(out.substr(out.size() - 5)) == ".json";
+    m_Profile.format = json ? "json" : "csv";
+  }
   if (m_Profile.region.kind == VYR_REGION_LINE) {
     ReadLineText();
   } else if (m_Profile.region.kind == VYR_REGION_PATH) {
@@ -299,7 +330,64 @@ void CVyrCommandLine::ReadPathText() {
   }
 }
 
+std::string CVyrCommandLine::SubcommandProblem(const std::string& word) const {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : m_App.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->get_name() == word) {
+      return {};
+    }
+    names.push_back(sub->get_name());
+  }
+  // The closest name by edit distance, when it is close enough to be a typo.
+  std::string closest;
+  std::size_t best = 3;
+  for (const std::string& name : names) {
+    std::vector<std::size_t> row(name.size() + 1);
+    for (std::size_t j = 0; j <= name.size(); ++j) {
+      row[j] = j;
+    }
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= name.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (word[i - 1] == name[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    // A swap of two neighbouring letters counts as one slip.
+    const bool swapped = word.size() == name.size() && [&] {
+      std::size_t k = 0;
+      while (k < word.size() && word[k] == name[k]) {
+        ++k;
+      }
+      return k + 1 < word.size() && word[k] == name[k + 1] && word[k + 1] == name[k] &&
+             word.substr(k + 2) == name.substr(k + 2);
+    }();
+    const std::size_t distance = swapped ? 1 : row[name.size()];
+    if (distance < best && distance < name.size()) {
+      best = distance;
+      closest = name;
+    }
+  }
+  if (!closest.empty()) {
+    return "'" + word + "' is not a subcommand; did you mean '" + closest + "'?";
+  }
+  std::string list;
+  for (const std::string& name : names) {
+    list += (list.empty() ? "" : ", ") + name;
+  }
+  return "'" + word + "' is not a subcommand (" + list + ")";
+}
+
 int CVyrCommandLine::Run(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string problem = SubcommandProblem(argv[1]);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vyrsample: %s\n", problem.c_str());
+      return kUsageError;
+    }
+  }
   try {
     m_App.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

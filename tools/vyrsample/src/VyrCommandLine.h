@@ -5,6 +5,7 @@
 #pragma once
 
 #include "VyrToolRequest.h"
+#include "VyrViewCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -38,6 +39,9 @@ private:
   void ReadProfileText();
   void ReadLineText();
   void ReadPathText();
+  // Empty when `word` names a subcommand; otherwise the one-line usage error,
+  // naming the closest subcommand when one is a slip away.
+  std::string SubcommandProblem(const std::string& word) const;
   SVyrRegionShape ParsedRegion(const std::vector<SRegionCommand>& commands) const;
 
   CLI::App m_App;
@@ -48,12 +52,14 @@ private:
   SVyrProfileRequest m_Profile;
   SVyrInjectRequest m_Inject;
   SVyrInfoRequest m_Info;
+  CLI::App* m_pView = nullptr;
+  SVyrViewRequest m_View;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).
   std::array<std::string, 4> m_LineText;
   std::vector<std::string> m_PathText;
   struct SProfileText {
-    std::string width, reduce, order, mode, cval, spacing, workers;
+    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale;
   } m_Text;
 };

@@ -16,6 +16,18 @@ std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* fo
   return pages;
 }
 
+std::vector<SVyrPageFormat> VyrLoadPageFormats(const std::string& path, EVyrImageFormat* format) {
+  CVyrImageFile file;
+  std::vector<SVyrPageFormat> formats;
+  if (!file.ReadInfo(path, &formats)) {
+    throw CVyrToolError(file.GetError());
+  }
+  if (format != nullptr) {
+    *format = file.GetFormat();
+  }
+  return formats;
+}
+
 CVyrImage& VyrSelectPage(std::vector<CVyrImage>& pages, int page, const std::string& path) {
   const auto count = static_cast<int>(pages.size());
   if (page < 0 || page >= count) {

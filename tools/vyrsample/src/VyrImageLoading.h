@@ -3,6 +3,7 @@
 
 #include <vyr/VyrImage.h>
 #include <vyr/VyrImageFormat.h>
+#include <vyr/VyrPageFormat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 /// Every page of the image file at `path`; throws CVyrToolError with the
 /// reader's one-line message, which names the file.
 std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* format = nullptr);
+
+/// What every page of the image file at `path` declares, without decoding
+/// any pixel; throws CVyrToolError as VyrLoadPages does.
+std::vector<SVyrPageFormat> VyrLoadPageFormats(const std::string& path, EVyrImageFormat* format = nullptr);
 
 /// Page `page` of `pages` (read from `path`); throws CVyrToolError when the
 /// stack has no such page.

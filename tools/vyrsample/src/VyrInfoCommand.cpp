@@ -25,17 +25,28 @@ const char* ChannelsName(int channels) {
   }
 }
 
+const char* FormatName(EVyrImageFormat format) {
+  switch (format) {
+  case VYR_FORMAT_PNG: return "PNG";
+  case VYR_FORMAT_TIFF: return "TIFF";
+  case VYR_FORMAT_JPEG: return "JPEG";
+  case VYR_FORMAT_GIF: return "GIF";
+  default: return "unknown";
+  }
+}
+
 } // namespace
 
 int VyrRunInfo(const SVyrInfoRequest& request) {
   EVyrImageFormat format = VYR_FORMAT_NONE;
-  const std::vector<CVyrImage> pages = VyrLoadPages(request.image, &format);
-  std::printf("%s: %s, %zu %s\n", request.image.c_str(), format == VYR_FORMAT_PNG ? "PNG" : "TIFF", pages.size(),
+  // The headers only: no pixel is decoded to describe the pages.
+  const std::vector<SVyrPageFormat> pages = VyrLoadPageFormats(request.image, &format);
+  std::printf("%s: %s, %zu %s\n", request.image.c_str(), FormatName(format), pages.size(),
               pages.size() == 1 ? "page" : "pages");
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const CVyrImage& page = pages[i];
-    std::printf("page %zu: %d x %d, %s, %s\n", i, page.GetWidth(), page.GetHeight(), TypeName(page.GetPixelType()),
-                ChannelsName(page.GetChannels()));
+    const SVyrPageFormat& page = pages[i];
+    std::printf("page %zu: %d x %d, %s, %s\n", i, page.width, page.height, TypeName(page.type),
+                ChannelsName(page.channels));
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -8,12 +8,21 @@
 
 #include <vyr/VyrImageFile.h>
 
+#include <cmath>
+
 int VyrRunInject(const SVyrInjectRequest& request) {
-  CVyrOutputSet outputs;
+  // The copy may replace the image it is made from (the rename makes that
+  // one step), never the values it reads.
+  CVyrOutputSet outputs(request.valuesFile.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{request.valuesFile});
   CVyrOutputFile* out = outputs.Open(request.output);
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
   CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  const EVyrPixelType type = page.GetPixelType();
+  if (request.value && std::isnan(*request.value) && type != VYR_PIXEL_F32 && type != VYR_PIXEL_F64) {
+    throw CVyrToolError("--value nan: " + request.image + " holds integer samples, which cannot be NaN");
+  }
   const auto region = VyrMakeRegion(request.region, &page, request.image);
   TVyrPhsPointList samples;
   if (!region->GetPhysicalCoords(&samples) || samples.IsEmpty()) {

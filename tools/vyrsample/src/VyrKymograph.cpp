@@ -13,12 +13,21 @@
 
 namespace {
 
-void CheckChannels(const std::vector<CVyrImage>& pages) {
-  const int channels = pages.front().GetChannels();
+// Every page must match page 0: a smaller page would read zeros where the
+// path leaves it, without a word.
+void CheckPages(const std::vector<CVyrImage>& pages) {
+  const CVyrImage& first = pages.front();
+  const int channels = first.GetChannels();
   for (std::size_t p = 0; p < pages.size(); ++p) {
     if (pages[p].GetChannels() != channels) {
       throw CVyrToolError("--kymograph: page " + std::to_string(p) + " has " + std::to_string(pages[p].GetChannels()) +
                           " channels, page 0 has " + std::to_string(channels));
+    }
+    if (pages[p].GetWidth() != first.GetWidth() || pages[p].GetHeight() != first.GetHeight()) {
+      throw CVyrToolError("--kymograph: page " + std::to_string(p) + " is " + std::to_string(pages[p].GetWidth()) +
+                          " x " + std::to_string(pages[p].GetHeight()) + ", page 0 is " +
+                          std::to_string(first.GetWidth()) + " x " + std::to_string(first.GetHeight()) +
+                          ": the pages of a kymograph must have one size");
     }
   }
 }
@@ -75,7 +84,7 @@ void VyrForEachPage(std::size_t count, int workers, const std::function<void(std
 
 CVyrImage VyrMakeKymograph(const SVyrRegionShape& shape, const TVyrPhsPointList& samples, std::vector<CVyrImage>& pages,
                            bool bilinear, int workers) {
-  CheckChannels(pages);
+  CheckPages(pages);
   const int channels = pages.front().GetChannels();
   CVyrImage kymograph;
   kymograph.Create(static_cast<int>(samples.GetSize()), static_cast<int>(pages.size()), VYR_PIXEL_F32, channels);
@@ -95,7 +104,7 @@ CVyrImage VyrMakeKymograph(const SVyrRegionShape& shape, const TVyrPhsPointList&
 
 std::vector<CVyrImage> VyrMakePathKymograph(const CVyrProfilePath& path, const SVyrProfileOptions& options,
                                             const std::vector<CVyrImage>& pages, int workers) {
-  CheckChannels(pages);
+  CheckPages(pages);
   const int channels = pages.front().GetChannels();
   const int rows = options.reduce == VYR_REDUCE_NONE ? options.width : 1;
   const unsigned int n = path.GetSampleCount();

@@ -30,7 +30,7 @@ void VyrForEachPage(std::size_t count, int workers, const std::function<void(std
 /// page), read bilinearly or from the nearest pixel and rounded to float32:
 /// each page's region receives the samples through SetPhysicalCoords, so the
 /// path is not sampled again. Throws CVyrToolError when the pages differ in
-/// their channel count.
+/// their channel count or size.
 CVyrImage VyrMakeKymograph(const SVyrRegionShape& shape, const TVyrPhsPointList& samples, std::vector<CVyrImage>& pages,
                            bool bilinear, int workers = 1);
 
@@ -38,6 +38,6 @@ CVyrImage VyrMakeKymograph(const SVyrRegionShape& shape, const TVyrPhsPointList&
 /// profile of page p along `path` (computed once), read with `options` and
 /// rounded to float32. One image, or one per offset across the band with
 /// VYR_REDUCE_NONE. Throws CVyrToolError when the pages differ in their
-/// channel count or a page cannot be read.
+/// channel count or size, or a page cannot be read.
 std::vector<CVyrImage> VyrMakePathKymograph(const CVyrProfilePath& path, const SVyrProfileOptions& options,
                                             const std::vector<CVyrImage>& pages, int workers = 1);

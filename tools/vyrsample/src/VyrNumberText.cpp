@@ -4,6 +4,11 @@
 #include <cmath>
 
 void VyrAppendDouble(std::string& text, double value) {
+  // NaN's sign bit says nothing a reader can use; one spelling per column.
+  if (std::isnan(value)) {
+    text += "nan";
+    return;
+  }
   // Plain decimals where they stay short (100000, not 1e+05), the shortest
   // form otherwise; both read back to the same double.
   const double magnitude = std::fabs(value);

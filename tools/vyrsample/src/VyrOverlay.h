@@ -1,14 +1,19 @@
 // VyrOverlay.h: the image with a region's path drawn over it.
 //
-// The picture has the page's size, one picture pixel per image pixel. 8-bit
-// pages are shown as they are; 16-bit and float pages are stretched from
-// their smallest to their largest finite sample. Gray pages are gray, the
-// alpha channel is ignored. The path runs through the samples (pixel centres
-// at integer coordinates) in yellow (255, 255, 0), 1.5 pixels wide, closed
-// for a full circle; each defining point is ringed in magenta (255, 0, 255),
-// radius 4. A band wider than one pixel is outlined in cyan (0, 230, 255),
-// 1 pixel wide, through the points read on its two outer paths: joined at
-// the ends for an open path, two rings for a full circle.
+// The picture is the page scaled by nearest pixel: by default to fit within
+// 4096 pixels a side, and an image smaller than 512 pixels a side is
+// enlarged by a whole factor to at least 512; --overlay-scale S asks for S
+// picture pixels per image pixel, the picture at most 8192 pixels a side.
+// 8-bit pages are shown as they are; 16-bit and float pages are stretched
+// from their smallest to their largest finite sample. Gray pages are gray,
+// the alpha channel is ignored. The path runs through the samples (pixel
+// centres at integer coordinates) in yellow (255, 255, 0), 1.5 picture
+// pixels wide, closed for a full circle; each defining point is ringed in
+// magenta (255, 0, 255), radius 4 (less where the points lie closer than 16
+// picture pixels: a quarter of the nearest distance, at least 1.5). A band wider than one pixel is outlined
+// in cyan (0, 230, 255), 1 pixel wide, through the points read on its two
+// outer paths: joined at the ends for an open path, two rings for a full
+// circle.
 #pragma once
 
 #include "VyrProfile.h"
@@ -17,12 +22,31 @@
 #include <vyr/VyrImage.h>
 #include <vyr/VyrOutputFile.h>
 
+#include <optional>
+
+/// The overlay's size in pixels.
+struct SVyrOverlaySize {
+  int width;
+  int height;
+};
+
+/// The default picture's longest side at most, and the side below which an
+/// image is enlarged; the largest side --overlay-scale may ask for.
+constexpr int kVyrOverlayFit = 4096;
+constexpr int kVyrOverlayMin = 512;
+constexpr int kVyrOverlayMax = 8192;
+
+/// The picture's size for a `width` x `height` page at `scale` (the default
+/// when empty). Throws CVyrToolError naming --overlay-scale when the picture
+/// would be larger than kVyrOverlayMax a side.
+SVyrOverlaySize VyrOverlaySizeOf(int width, int height, std::optional<double> scale);
+
 /// The defining points of `shape`, to mark.
 TVyrPhsPointList VyrShapePoints(const SVyrRegionShape& shape);
 
-/// Draws `page` with the path through the samples of `profile` (closed when
-/// `closed`), its band when it has one, and `marks` ringed, and writes it as
-/// an RGB PNG into the open `out`. Throws CVyrToolError naming the file when
-/// Cairo fails (a page larger than 32767 pixels a side, for one).
-void VyrWriteOverlay(const CVyrImage& page, const SVyrProfile& profile, const TVyrPhsPointList& marks, bool closed,
-                     CVyrOutputFile* out);
+/// Draws `page` at `size` with the path through the samples of `profile`
+/// (closed when `closed`), its band when it has one, and `marks` ringed, and
+/// writes it as an RGB PNG into the open `out`. Throws CVyrToolError naming
+/// the file when Cairo fails (out of memory, a failed write).
+void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
+                     const TVyrPhsPointList& marks, bool closed, CVyrOutputFile* out);

@@ -61,6 +61,11 @@ CVyrProfileValues VyrReadPath(const CVyrProfiler& profiler, const CVyrProfilePat
 SVyrProfile VyrMeasurePathProfile(const CVyrProfilePath& path, const CVyrImage& page,
                                   const SVyrProfileOptions& options) {
   const CVyrProfiler profiler(&page);
+  return VyrMeasurePathProfile(profiler, path, options);
+}
+
+SVyrProfile VyrMeasurePathProfile(const CVyrProfiler& profiler, const CVyrProfilePath& path,
+                                  const SVyrProfileOptions& options) {
   const CVyrProfileValues read = VyrReadPath(profiler, path, options);
   SVyrProfile profile;
   profile.samples = path.GetSamples();

@@ -34,3 +34,7 @@ CVyrProfileValues VyrReadPath(const CVyrProfiler& profiler, const CVyrProfilePat
 /// VYR_REDUCE_NONE), the band's outer paths. Throws as VyrReadPath.
 SVyrProfile VyrMeasurePathProfile(const CVyrProfilePath& path, const CVyrImage& page,
                                   const SVyrProfileOptions& options);
+/// As above, read by `profiler` (of `page`), which keeps its spline
+/// coefficients from one profile to the next.
+SVyrProfile VyrMeasurePathProfile(const CVyrProfiler& profiler, const CVyrProfilePath& path,
+                                  const SVyrProfileOptions& options);

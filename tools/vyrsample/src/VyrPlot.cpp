@@ -20,7 +20,9 @@ constexpr double kBottom = 58.0;
 constexpr double kWidth = kVyrPlotWidth;
 constexpr double kHeight = kVyrPlotHeight;
 constexpr double kAreaWidth = kWidth - kLeft - kRight;
-constexpr double kAreaHeight = kHeight - kTop - kBottom;
+// The legend of several channels takes a row above the plot area, so that it
+// covers no curve.
+constexpr double kLegendRow = 18.0;
 constexpr const char* kFont = "sans-serif";
 
 struct SColour {
@@ -37,11 +39,21 @@ SColour ChannelColour(int channels, int channel) {
   return channel < 3 ? kRgb[channel] : kAlpha;
 }
 
+// Alpha is drawn dashed: the colour it lies over still shows.
+void SetChannelDash(cairo_t* cr, int channels, int channel) {
+  if ((channels == 2 && channel == 1) || (channels == 4 && channel == 3)) {
+    const double dashes[] = {6.0, 4.0};
+    cairo_set_dash(cr, dashes, 2, 0.0);
+  }
+}
+
 // The axis ranges: distance from 0 to the path's length, values over their
 // finite range, each widened where it would be empty.
 struct SPlotScales {
   SVyrAxisScale x;
   SVyrAxisScale y;
+  double top;        // the plot area's top edge
+  double areaHeight; // and its height
 };
 
 SPlotScales MakeScales(const SVyrProfile& profile) {
@@ -65,12 +77,14 @@ SPlotScales MakeScales(const SVyrProfile& profile) {
     low -= pad;
     high += pad;
   }
-  return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true)};
+  const double top = profile.channels >= 2 ? kTop + kLegendRow : kTop;
+  return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true), top,
+          kHeight - top - kBottom};
 }
 
 double MapX(const SPlotScales& s, double d) { return kLeft + (d - s.x.low) / (s.x.high - s.x.low) * kAreaWidth; }
 double MapY(const SPlotScales& s, double v) {
-  return kTop + kAreaHeight - (v - s.y.low) / (s.y.high - s.y.low) * kAreaHeight;
+  return s.top + s.areaHeight - (v - s.y.low) / (s.y.high - s.y.low) * s.areaHeight;
 }
 
 enum EAlign { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT };
@@ -88,8 +102,8 @@ void DrawAxes(cairo_t* cr, const SPlotScales& s) {
   cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
   for (const double t : s.x.ticks) {
     const double x = std::round(MapX(s, t)) + 0.5;
-    cairo_move_to(cr, x, kTop);
-    cairo_line_to(cr, x, kTop + kAreaHeight);
+    cairo_move_to(cr, x, s.top);
+    cairo_line_to(cr, x, s.top + s.areaHeight);
   }
   for (const double t : s.y.ticks) {
     const double y = std::round(MapY(s, t)) + 0.5;
@@ -99,13 +113,13 @@ void DrawAxes(cairo_t* cr, const SPlotScales& s) {
   cairo_stroke(cr);
 
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, kAreaWidth, kAreaHeight);
+  cairo_rectangle(cr, kLeft + 0.5, s.top + 0.5, kAreaWidth, s.areaHeight);
   cairo_set_font_size(cr, 11.0);
   for (const double t : s.x.ticks) {
     const double x = std::round(MapX(s, t)) + 0.5;
-    cairo_move_to(cr, x, kTop + kAreaHeight);
-    cairo_line_to(cr, x, kTop + kAreaHeight + 5);
-    DrawText(cr, VyrTickLabel(s.x, t), x, kTop + kAreaHeight + 18, ALIGN_CENTRE);
+    cairo_move_to(cr, x, s.top + s.areaHeight);
+    cairo_line_to(cr, x, s.top + s.areaHeight + 5);
+    DrawText(cr, VyrTickLabel(s.x, t), x, s.top + s.areaHeight + 18, ALIGN_CENTRE);
   }
   for (const double t : s.y.ticks) {
     const double y = std::round(MapY(s, t)) + 0.5;
@@ -118,7 +132,7 @@ void DrawAxes(cairo_t* cr, const SPlotScales& s) {
   cairo_set_font_size(cr, 12.0);
   DrawText(cr, "distance along the path (pixels)", kLeft + kAreaWidth / 2, kHeight - 14, ALIGN_CENTRE);
   cairo_save(cr);
-  cairo_translate(cr, 18, kTop + kAreaHeight / 2);
+  cairo_translate(cr, 18, s.top + s.areaHeight / 2);
   cairo_rotate(cr, -M_PI / 2);
   DrawText(cr, "value", 0, 0, ALIGN_CENTRE);
   cairo_restore(cr);
@@ -133,7 +147,7 @@ SColour RowColour(SColour colour, double offset, double half) {
 
 void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
   cairo_save(cr);
-  cairo_rectangle(cr, kLeft, kTop, kAreaWidth + 1, kAreaHeight + 1);
+  cairo_rectangle(cr, kLeft, s.top, kAreaWidth + 1, s.areaHeight + 1);
   cairo_clip(cr);
   cairo_set_line_width(cr, 1.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -177,14 +191,16 @@ void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
         colour = RowColour(colour, profile.offsets[r], half);
       }
       cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+      SetChannelDash(cr, profile.channels, static_cast<int>(c));
       cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0.0);
     }
   }
   cairo_restore(cr);
 }
 
 // For a band kept whole (--reduce none): which curve is which.
-void DrawBandNote(cairo_t* cr, const SVyrProfile& profile) {
+void DrawBandNote(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
   if (profile.rows < 2) {
     return;
   }
@@ -192,26 +208,39 @@ void DrawBandNote(cairo_t* cr, const SVyrProfile& profile) {
   cairo_set_font_size(cr, 11.0);
   const std::string note = "offsets " + VyrOffsetText(profile.offsets.front()) + " \u2026 " +
                            VyrOffsetText(profile.offsets.back()) + " across the path, lighter outwards";
-  DrawText(cr, note, kLeft + 8, kTop + 16, ALIGN_LEFT);
+  DrawText(cr, note, kLeft + 8, s.top + 16, ALIGN_LEFT);
 }
 
-void DrawLegend(cairo_t* cr, int channels) {
+// One row above the plot area, ending at its right edge: a stroke in each
+// channel's colour and style, and its name.
+void DrawLegend(cairo_t* cr, int channels, const SPlotScales& s) {
   if (channels < 2) {
     return;
   }
   const std::vector<std::string> names = VyrChannelNames(channels);
   cairo_set_font_size(cr, 11.0);
-  const double x = kLeft + kAreaWidth - 84;
+  std::vector<double> widths;
+  double total = 0.0;
+  for (const std::string& name : names) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, name.c_str(), &extents);
+    widths.push_back(26.0 + extents.x_advance);
+    total += widths.back() + (widths.size() > 1 ? 14.0 : 0.0);
+  }
+  double x = kLeft + kAreaWidth - total;
+  const double y = s.top - 7;
   for (int c = 0; c < channels; ++c) {
-    const double y = kTop + 16 + 15.0 * c;
     const SColour colour = ChannelColour(channels, c);
     cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
     cairo_set_line_width(cr, 2.0);
+    SetChannelDash(cr, channels, c);
     cairo_move_to(cr, x, y - 4);
     cairo_line_to(cr, x + 20, y - 4);
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     DrawText(cr, names[static_cast<std::size_t>(c)], x + 26, y, ALIGN_LEFT);
+    x += widths[static_cast<std::size_t>(c)] + 14.0;
   }
 }
 
@@ -235,8 +264,8 @@ void Draw(cairo_t* cr, const SVyrProfile& profile, const std::string& title) {
   DrawTitle(cr, title);
   DrawAxes(cr, scales);
   DrawCurves(cr, profile, scales);
-  DrawLegend(cr, profile.channels);
-  DrawBandNote(cr, profile);
+  DrawLegend(cr, profile.channels, scales);
+  DrawBandNote(cr, profile, scales);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // VyrPlot.h: a profile plotted against the distance along its path.
 //
 // One curve per channel, with a frame, grid, ticks, tick labels, axis labels,
-// a title and, for several channels, a legend; a band kept whole (several
+// a title and, for several channels, a legend in a row above the plot area
+// (alpha drawn dashed, so that the colour under it shows); a band kept whole (several
 // rows) has a curve per offset and channel, the outer ones lighter. Values
 // that are not finite, and for a profile that marks gaps values that did not
 // see the image, break the curve and do not count towards the value axis. 720 x 420 pixels as PNG, the

@@ -14,7 +14,9 @@
 
 #include <vyr/VyrImageFile.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -48,9 +50,12 @@ TVyrPhsPointList MarkedPoints(const SVyrProfileRequest& request) {
   return points;
 }
 
-void WriteText(const std::string& text, std::FILE* stream, const std::string& name) {
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
-    throw CVyrToolError(name + ": cannot write");
+void WriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, std::FILE* stream,
+                const std::string& name) {
+  if (request.format == "json") {
+    VyrWriteJson(profile, request, stream, name);
+  } else {
+    VyrWriteCsv(profile, stream, name);
   }
 }
 
@@ -59,7 +64,7 @@ void WriteText(const std::string& text, std::FILE* stream, const std::string& na
 int VyrRunProfile(const SVyrProfileRequest& request) {
   // Every output is opened first: a missing folder is reported before any
   // work, and nothing is committed unless everything was written.
-  CVyrOutputSet outputs;
+  CVyrOutputSet outputs({request.image});
   CVyrOutputFile* table = request.output == "-" ? nullptr : outputs.Open(request.output);
   CVyrOutputFile* plot = request.plot.empty() ? nullptr : outputs.Open(request.plot);
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
@@ -67,6 +72,10 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
 
   std::vector<CVyrImage> pages = VyrLoadPages(request.image);
   CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  // The overlay's size is settled before any work.
+  const SVyrOverlaySize overlaySize = overlay == nullptr
+                                          ? SVyrOverlaySize{0, 0}
+                                          : VyrOverlaySizeOf(page.GetWidth(), page.GetHeight(), request.overlayScale);
   // Either the region extracts its own values, or the profile layer reads
   // them along a path made once, here, for every page.
   std::unique_ptr<CVyrRxUnidim> region;
@@ -82,21 +91,25 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     profile = VyrMeasureProfile(*region, page, bilinear);
   }
 
-  const std::string text = request.format == "json" ? VyrFormatJson(profile, request) : VyrFormatCsv(profile);
   if (table != nullptr) {
-    WriteText(text, table->GetStream(), table->GetPath());
+    WriteTable(profile, request, table->GetStream(), table->GetPath());
   }
   if (plot != nullptr) {
     VyrWritePlot(profile, PlotTitle(request, pages.size()), plot);
   }
   if (overlay != nullptr) {
-    VyrWriteOverlay(page, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE, overlay);
+    VyrWriteOverlay(page, overlaySize, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,
+                    overlay);
   }
   if (kymograph != nullptr) {
-    const std::vector<CVyrImage> images =
-        request.UsesProfiler() ? VyrMakePathKymograph(path, options, pages, request.workers)
-                               : std::vector<CVyrImage>{VyrMakeKymograph(request.region, profile.samples, pages,
-                                                                         bilinear, request.workers)};
+    // Made in place and moved, never copied: the kymograph can be the
+    // largest thing the run holds.
+    std::vector<CVyrImage> images;
+    if (request.UsesProfiler()) {
+      images = VyrMakePathKymograph(path, options, pages, request.workers);
+    } else {
+      images.push_back(VyrMakeKymograph(request.region, profile.samples, pages, bilinear, request.workers));
+    }
     CVyrImageFile file;
     if (!file.Write(kymograph, images)) {
       throw CVyrToolError(file.GetError());
@@ -104,7 +117,11 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
   outputs.CommitAll();
   if (table == nullptr) {
-    WriteText(text, stdout, "standard output");
+    WriteTable(profile, request, stdout, "standard output");
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+      throw CVyrToolError(std::string("standard output: cannot write (") + std::strerror(errno) + ")");
+    }
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "VyrRegionFactory.h"
 
+#include "VyrLineBounds.h"
 #include "VyrNumberText.h"
 #include "VyrToolError.h"
 
@@ -12,27 +13,19 @@
 
 namespace {
 
-// CVyrRxLine's bounds: a horizontal or vertical line (or a single point) may
-// reach x = width and y = height, a diagonal one must stay on the pixels.
+// CVyrRxLine's bounds, which end point breaks them and the image's size.
 void CheckLine(const SVyrRegionShape& shape, const CVyrImage& image, const std::string& imageName) {
   const TVyrLogPointList points = VyrRegionPoints(shape);
-  const TVyrLogPoint& a = points[0];
-  const TVyrLogPoint& b = points[1];
-  const bool axis = a.x == b.x || a.y == b.y;
-  const std::int64_t maxX = std::int64_t{image.GetWidth()} - (axis ? 0 : 1);
-  const std::int64_t maxY = std::int64_t{image.GetHeight()} - (axis ? 0 : 1);
+  const vyr::line::SBounds bounds = vyr::line::Bounds(points[0], points[1], image.GetWidth(), image.GetHeight());
   const std::vector<std::string> names = VyrRegionArgumentNames(shape.kind);
   for (unsigned int i = 0; i < 2; ++i) {
     const TVyrLogPoint& p = points[i];
-    if (p.x >= 0 && p.x <= maxX && p.y >= 0 && p.y <= maxY) {
+    if (bounds.Contains(p)) {
       continue;
     }
     const std::string size = std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight());
-    const std::string range = "0.." + std::to_string(maxX) + " x 0.." + std::to_string(maxY);
     throw CVyrToolError("line end point (" + names[2 * i] + ", " + names[2 * i + 1] + ") = " + VyrPointText(p) +
-                        " lies outside the " + size + " image " + imageName + ": " +
-                        (axis ? "a horizontal or vertical line may reach " : "a diagonal line must lie within ") +
-                        range);
+                        " lies outside the " + size + " image " + imageName + ": " + bounds.Describe());
   }
 }
 

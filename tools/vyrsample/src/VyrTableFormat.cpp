@@ -4,10 +4,32 @@
 #include "VyrNumberText.h"
 #include "VyrPathProfile.h"
 
+#include "VyrToolError.h"
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// The table goes out in pieces of about this many bytes, so that its text is
+// never held whole.
+constexpr std::size_t kChunk = 1 << 16;
+
+void Emit(std::string& text, std::FILE* stream, const std::string& where) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+    throw CVyrToolError(where + ": cannot write (" + std::strerror(errno != 0 ? errno : EIO) + ")");
+  }
+  text.clear();
+}
+
+void EmitWhenFull(std::string& text, std::FILE* stream, const std::string& where) {
+  if (text.size() >= kChunk) {
+    Emit(text, stream, where);
+  }
+}
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -37,7 +59,7 @@ void AppendJsonNumber(std::string& text, double value) {
 
 } // namespace
 
-std::string VyrFormatCsv(const SVyrProfile& profile) {
+void VyrWriteCsv(const SVyrProfile& profile, std::FILE* stream, const std::string& where) {
   std::string text = "index,distance,x,y";
   const std::vector<std::string> names = VyrChannelNames(profile.channels);
   if (profile.rows == 1) {
@@ -75,11 +97,13 @@ std::string VyrFormatCsv(const SVyrProfile& profile) {
       text += profile.inside[i * rows + r] != 0 ? ",1" : ",0";
     }
     text += '\n';
+    EmitWhenFull(text, stream, where);
   }
-  return text;
+  Emit(text, stream, where);
 }
 
-std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& request) {
+void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, std::FILE* stream,
+                  const std::string& where) {
   std::string text = "{\n  \"image\": " + JsonString(request.image) + ",\n  \"page\": " + std::to_string(request.page) +
                      ",\n  \"region\": {\"kind\": \"" + VyrRegionKindName(request.region.kind) + "\", \"points\": [";
   if (request.vertices.empty()) {
@@ -124,6 +148,7 @@ std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& 
   const auto channels = static_cast<std::size_t>(profile.channels);
   const auto rows = static_cast<std::size_t>(profile.rows);
   for (std::size_t i = 0; i < profile.distance.size(); ++i) {
+    EmitWhenFull(text, stream, where);
     const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
     text += i == 0 ? "\n    {\"index\": " : ",\n    {\"index\": ";
     text += std::to_string(i) + ", \"distance\": ";
@@ -157,5 +182,6 @@ std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& 
     }
     text += "]}";
   }
-  return text + "\n  ]\n}\n";
+  text += "\n  ]\n}\n";
+  Emit(text, stream, where);
 }

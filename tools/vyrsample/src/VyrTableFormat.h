@@ -1,10 +1,13 @@
 // VyrTableFormat.h: a profile as text, in CSV or JSON. Numbers are written
-// with the fewest digits that read back to the same double.
+// with the fewest digits that read back to the same double. The text is
+// written to the stream as it is made, a piece at a time, never held whole;
+// a failed write throws CVyrToolError "<name>: cannot write (<reason>)".
 #pragma once
 
 #include "VyrProfile.h"
 #include "VyrToolRequest.h"
 
+#include <cstdio>
 #include <string>
 
 /// A header "index,distance,x,y,<channels>,inside" and one line per sample.
@@ -12,7 +15,7 @@
 /// and channel ("value@-1", "value@0", "value@+1"; "red@-1", "green@-1",
 /// ..., the channels of one offset together) and an inside column per
 /// offset ("inside@-1", ...).
-std::string VyrFormatCsv(const SVyrProfile& profile);
+void VyrWriteCsv(const SVyrProfile& profile, std::FILE* stream, const std::string& name);
 
 /// One object: the image, page, region and interpolation of `request` (and
 /// through the profile layer its width, reduce, mode and cval, and the
@@ -20,4 +23,5 @@ std::string VyrFormatCsv(const SVyrProfile& profile);
 /// {index, distance, x, y, values, inside}; with several rows, values holds
 /// an array of channels per offset and inside a flag per offset. Values
 /// that are not finite are null.
-std::string VyrFormatJson(const SVyrProfile& profile, const SVyrProfileRequest& request);
+void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, std::FILE* stream,
+                  const std::string& name);

@@ -40,6 +40,9 @@ struct SVyrProfileRequest {
   std::string output = "-";
   std::string plot;
   std::string overlay;
+  /// --overlay-scale: picture pixels per image pixel; empty for the default
+  /// fit (VyrOverlay.h).
+  std::optional<double> overlayScale;
   int page = 0;
   bool allPages = false;
   std::string kymograph;

@@ -1,8 +1,10 @@
 #include "VyrValuesFile.h"
 
+#include "VyrProfile.h"
 #include "VyrToolError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -38,24 +40,99 @@ bool ParseNumber(const std::string& field, double* value) {
   return !field.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
-// Where the channel values stand in each row.
+// No row of values is near this long; a longer line is not read whole.
+constexpr std::size_t kMaxLine = 1 << 16;
+
+// The next line of `in`, without its newline, read to at most kMaxLine + 1
+// characters (a longer one is refused). False at the end of the stream.
+bool ReadLine(std::istream& in, std::string* line) {
+  line->clear();
+  std::istream::sentry ok(in, true);
+  if (!ok) {
+    return false;
+  }
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line->empty();
+    }
+    if (c == '\n') {
+      return true;
+    }
+    if (line->size() > kMaxLine) {
+      return true;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+}
+
+// Where the channel values stand in each row, and how many fields it has.
 struct SColumns {
-  std::size_t first = 0;
+  std::vector<std::size_t> channels;
   std::size_t fields = 0;
 };
 
-// vyrsample's own table: index, distance, x, y, the channels, inside.
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// A header: vyrsample's own table (index, distance, x, y, the channels,
+// inside), or the user's own, whose channel columns are found by name
+// (value; value, alpha; red, green, blue[, alpha], in any case and order) or
+// else by position when it has one column per channel.
 SColumns ReadHeader(const std::vector<std::string>& fields, int channels, const std::string& where) {
   const std::size_t count = fields.size();
-  if (count < 6 || fields[0] != "index" || fields[1] != "distance" || fields[2] != "x" || fields[3] != "y" ||
-      fields[count - 1] != "inside") {
-    throw CVyrToolError(where + ": a header other than vyrsample's (index,distance,x,y,<channels>,inside)");
+  const auto width = static_cast<std::size_t>(channels);
+  if (count >= 6 && fields[0] == "index" && fields[1] == "distance" && fields[2] == "x" && fields[3] == "y" &&
+      fields[count - 1] == "inside") {
+    if (count - 5 != width) {
+      throw CVyrToolError(where + ": the table has " + std::to_string(count - 5) + " channels, the image has " +
+                          std::to_string(channels));
+    }
+    SColumns columns{{}, count};
+    for (std::size_t c = 0; c < width; ++c) {
+      columns.channels.push_back(4 + c);
+    }
+    return columns;
   }
-  if (count - 5 != static_cast<std::size_t>(channels)) {
-    throw CVyrToolError(where + ": the table has " + std::to_string(count - 5) + " channels, the image has " +
-                        std::to_string(channels));
+  const std::vector<std::string> names = VyrChannelNames(channels);
+  SColumns byName{{}, count};
+  for (const std::string& name : names) {
+    std::size_t found = count;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (Lower(fields[k]) == name) {
+        if (found != count) {
+          throw CVyrToolError(where + ": two columns named '" + name + "'");
+        }
+        found = k;
+      }
+    }
+    if (found == count) {
+      break;
+    }
+    byName.channels.push_back(found);
   }
-  return {4, count};
+  if (byName.channels.size() == width) {
+    return byName;
+  }
+  if (count == width) {
+    SColumns byPosition{{}, count};
+    for (std::size_t c = 0; c < width; ++c) {
+      byPosition.channels.push_back(c);
+    }
+    return byPosition;
+  }
+  std::string wanted;
+  for (const std::string& name : names) {
+    wanted += (wanted.empty() ? "" : ", ") + name;
+  }
+  throw CVyrToolError(where + ": a header without the image's channel columns (" + wanted + ") and with " +
+                      std::to_string(count) + " columns, not " + std::to_string(width));
 }
 
 } // namespace
@@ -66,16 +143,30 @@ CVyrImage VyrReadValuesFile(const std::string& path, unsigned int samples, int c
     throw CVyrToolError(path + ": cannot open (" + std::strerror(errno) + ")");
   }
   const auto width = static_cast<std::size_t>(channels);
-  SColumns columns{0, width};
+  SColumns columns;
+  columns.fields = width;
+  for (std::size_t c = 0; c < width; ++c) {
+    columns.channels.push_back(c);
+  }
   bool started = false;
   std::vector<double> values;
   std::size_t rows = 0;
+  values.reserve(static_cast<std::size_t>(samples) * width);
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (int number = 1; ReadLine(in, &line); ++number) {
+    const std::string where = path + ":" + std::to_string(number);
+    if (line.size() > kMaxLine) {
+      throw CVyrToolError(where + ": a line longer than " + std::to_string(kMaxLine) + " characters");
+    }
     if (Trim(line).empty()) {
       continue;
     }
-    const std::string where = path + ":" + std::to_string(number);
+    // One row past the region's samples settles it: an endless stream is
+    // read no further.
+    if (rows == samples) {
+      throw CVyrToolError(where + ": more than " + std::to_string(samples) + " rows of values, the region has " +
+                          std::to_string(samples) + " samples");
+    }
     const std::vector<std::string> fields = SplitFields(line);
     double value = 0.0;
     if (!started && !ParseNumber(fields[0], &value)) {
@@ -90,7 +181,7 @@ CVyrImage VyrReadValuesFile(const std::string& path, unsigned int samples, int c
                           (channels == 1 ? " channel)" : " channels)"));
     }
     for (std::size_t c = 0; c < width; ++c) {
-      const std::string& field = fields[columns.first + c];
+      const std::string& field = fields[columns.channels[c]];
       if (!ParseNumber(field, &value)) {
         throw CVyrToolError(where + ": '" + field + "' is not a number");
       }

@@ -1,9 +1,12 @@
 // VyrValuesFile.h: the values to inject, read from a CSV file.
 //
 // Either the table that vyrsample writes (a header "index,distance,x,y,...,
-// inside": the columns between y and inside are the channels) or plain rows
-// of one number per channel. One row per sample, in path order; blank lines
-// are skipped.
+// inside": the columns between y and inside are the channels), a table with
+// a header of the user's own (the channel columns found by name: value;
+// value, alpha; red, green, blue[, alpha]; or else, with one column per
+// channel, by position), or plain rows of one number per channel. One row
+// per sample, in path order; blank lines are skipped. Reading stops one row
+// past the samples, and at a line longer than 64 KiB.
 #pragma once
 
 #include <vyr/VyrImage.h>

@@ -3,7 +3,10 @@
 #include "VyrCairoOutput.h"
 #include "VyrCommandLine.h"
 
+#include <vyr/VyrOutputFile.h>
+
 int main(int argc, char** argv) {
+  CVyrOutputFile::RemoveTemporariesOnSignals();
   const int code = CVyrCommandLine().Run(argc, argv);
   VyrReleaseDrawingCaches();
   return code;

@@ -3,6 +3,8 @@
 #include "VyrToolFixtures.h"
 #include "VyrToolRunner.h"
 
+#include <vyr/VyrImageFile.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +37,10 @@ void WriteBadImages(const CVyrTempDir& dir) {
   VyrWriteBytes(dir.File("locked.png"), png);
   std::filesystem::permissions(dir.File("locked.png"), std::filesystem::perms::none);
   VyrWriteBytes(dir.File("three.csv"), "1\n2\n3\n");
+  VyrWriteBytes(dir.File("long.csv"), std::string(70000, '1') + "\n");
+  VyrWriteBytes(dir.File("header.csv"), "x,y,level\n0,0,1\n");
+  CVyrImageFile file;
+  file.Write(dir.File("sizes.tif"), {VyrMakePattern(32, 8, VYR_PIXEL_F32, 1), VyrMakePattern(16, 8, VYR_PIXEL_F32, 1)});
   VyrWriteBytes(dir.File("words.csv"), "index,distance,x,y,value,inside\n0,0,0,0,zero,1\n");
 }
 
@@ -74,12 +80,12 @@ std::vector<SBadCase> BadCases(const CVyrTempDir& in, const std::string& out) {
        {"line", coord, "0", "0", "40", "5"},
        1,
        line + "(X1, Y1) = (40, 5) lies outside the 40 x 30 image " + coord +
-           ": a diagonal line must lie within 0..39 x 0..29"},
+           ": a diagonal line must lie within 0 <= x <= 39 and 0 <= y <= 29"},
       {"horizontal past x = width",
        {"line", coord, "41", "3", "0", "3"},
        1,
        line + "(X0, Y0) = (41, 3) lies outside the 40 x 30 image " + coord +
-           ": a horizontal or vertical line may reach 0..40 x 0..30"},
+           ": a horizontal or vertical line must lie within 0 <= x <= 40 and 0 <= y <= 30"},
       {"negative start", {"line", coord, "-1", "0", "5", "5"}, 1, line + "(X0, Y0) = (-1, 0) lies outside"},
       // Circles and arcs: the calculator's reason.
       {"circle of no radius",
@@ -147,6 +153,14 @@ std::vector<SBadCase> BadCases(const CVyrTempDir& in, const std::string& out) {
        {"line", coord, "0", "0", "5", "0", "--plot", out + "/p.jpg"},
        2,
        "--plot: '" + out + "/p.jpg' must end in .png or .svg"},
+      {"--all-pages without --kymograph",
+       {"line", stack, "0", "0", "5", "0", "--all-pages"},
+       2,
+       "--all-pages requires --kymograph"},
+      {"kymograph over pages of two sizes",
+       {"line", in.File("sizes.tif"), "0", "0", "5", "0", "--all-pages", "--kymograph", out + "/k.tif"},
+       1,
+       "--kymograph: page 1 is 16 x 8, page 0 is 32 x 8: the pages of a kymograph must have one size"},
       {"kymograph without --all-pages",
        {"line", stack, "0", "0", "5", "0", "--kymograph", out + "/k.tif"},
        2,
@@ -164,6 +178,18 @@ std::vector<SBadCase> BadCases(const CVyrTempDir& in, const std::string& out) {
        {"inject", coord, "line", "0", "0", "0", "0", "--values", in.File("words.csv"), "-o", out + "/x.tif"},
        1,
        in.File("words.csv") + ":2: 'zero' is not a number"},
+      {"NaN into integers",
+       {"inject", VyrFixture("gray.png"), "line", "0", "0", "5", "0", "--value", "nan", "-o", out + "/x.png"},
+       1,
+       "--value nan: " + VyrFixture("gray.png") + " holds integer samples, which cannot be NaN"},
+      {"a header without the channels",
+       {"inject", coord, "line", "0", "0", "0", "0", "--values", in.File("header.csv"), "-o", out + "/x.tif"},
+       1,
+       in.File("header.csv") + ":1: a header without the image's channel columns (value) and with 3 columns, not 1"},
+      {"a line too long",
+       {"inject", coord, "line", "0", "0", "5", "0", "--values", in.File("long.csv"), "-o", out + "/x.tif"},
+       1,
+       in.File("long.csv") + ":1: a line longer than 65536 characters"},
       {"float image as PNG",
        {"inject", coord, "line", "0", "0", "5", "0", "--value", "1", "-o", out + "/x.png"},
        1,

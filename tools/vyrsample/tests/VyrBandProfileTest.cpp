@@ -304,7 +304,7 @@ TEST(VyrSampleBand, OverlayOutlinesTheBand) {
   CVyrTempDir out;
   // A band of 5 along row 20: its outer paths lie on rows 18 and 22.
   const CVyrImage overlay = Picture({"line", VyrFixture("gray.png"), "10", "20", "50", "20", "--width", "5",
-                                     "--overlay", out.File("o.png"), "-o", out.File("t")},
+                                     "--overlay", out.File("o.png"), "--overlay-scale", "1", "-o", out.File("t")},
                                     out.File("o.png"));
   const CVyrImage source = VyrReadPages(VyrFixture("gray.png")).at(0);
   ASSERT_EQ(overlay.GetChannels(), 3);

@@ -20,6 +20,19 @@ TEST(VyrSampleInfo, DescribesEveryPage) {
   EXPECT_EQ(rgb.out, VyrFixture("rgb.png") + ": PNG, 1 page\npage 0: 20 x 10, 8-bit unsigned, 3 channels (RGB)\n");
 }
 
+TEST(VyrSampleInfo, DescribesThePagesFromTheHeadersOnly) {
+  // A 16384 x 16384 PNG (1 GiB) of no pixels: described, never decoded.
+  CVyrTempDir dir;
+  VyrWriteBytes(dir.File("header.png"), VyrCraftPng(16384, 16384, 16, 4, ""));
+  const SVyrToolRun run = VyrRunTool({"info", dir.File("header.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, dir.File("header.png") +
+                         ": PNG, 1 page\npage 0: 16384 x 16384, 16-bit unsigned, 2 channels (gray, alpha)\n");
+  const SVyrToolRun line = VyrRunTool({"line", dir.File("header.png"), "0", "0", "3", "0"});
+  EXPECT_EQ(line.exitCode, 1);
+  EXPECT_NE(line.err.find(dir.File("header.png") + ": truncated or corrupt PNG"), std::string::npos) << line.err;
+}
+
 TEST(VyrSampleInfo, HelpShowsExamplesForEverySubcommand) {
   const SVyrToolRun version = VyrRunTool({"--version"});
   EXPECT_EQ(version.exitCode, 0);

@@ -64,6 +64,29 @@ TEST(VyrSampleInject, ExtractedValuesComeBackAndTheRestIsUntouched) {
   }
 }
 
+TEST(VyrSampleInject, ReadsTheChannelsOfAHeaderOfTheUsersOwn) {
+  CVyrTempDir out;
+  // Three samples of RGB, as plain rows and with headers naming the columns
+  // (any case, any order, other columns beside) or not (by position).
+  const std::string files[][2] = {
+      {"plain.csv", "10,20,30\n40,50,60\n70,80,90\n"},
+      {"named.csv", "Blue,note,red,GREEN\n30,a,10,20\n60,b,40,50\n90,c,70,80\n"},
+      {"placed.csv", "r,g,b\n10,20,30\n40,50,60\n70,80,90\n"},
+  };
+  std::vector<CVyrImage> written;
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    VyrWriteBytes(out.File(name), text);
+    const SVyrToolRun run = VyrRunTool({"inject", VyrFixture("rgb.png"), "line", "1", "1", "3", "1", "--values",
+                                        out.File(name), "-o", out.File("copy.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    written.push_back(VyrReadPages(out.File("copy.png")).at(0));
+  }
+  EXPECT_EQ(written[0].GetValue(2, 1, 2), 60.0);
+  EXPECT_TRUE(VyrSameImage(written[0], written[1]));
+  EXPECT_TRUE(VyrSameImage(written[0], written[2]));
+}
+
 TEST(VyrSampleInject, WritesIntoOnePageAndKeepsTheStack) {
   CVyrTempDir out;
   const SVyrToolRun run = VyrRunTool({"inject", VyrFixture("stack.tif"), "line", "3", "0", "3", "7", "--value", "-2.5",

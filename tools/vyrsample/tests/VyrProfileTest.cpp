@@ -3,12 +3,14 @@
 #include "VyrToolFixtures.h"
 #include "VyrToolRunner.h"
 
+#include <vyr/VyrImageFile.h>
 #include <vyr/VyrRxArc.h>
 #include <vyr/VyrRxLine.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -235,6 +237,45 @@ TEST(VyrSampleProfile, PlotsTheProfileAgainstTheDistance) {
   EXPECT_NE(text.find("</svg>"), std::string::npos);
 }
 
+TEST(VyrSampleProfile, PlotLegendCoversNoCurveAndAlphaHidesNoColour) {
+  CVyrTempDir out;
+  // Red and alpha both 255 all along: the same row of the plot.
+  CVyrImage rgba;
+  rgba.Create(40, 10, VYR_PIXEL_U8, 4);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      for (const auto& [c, v] : {std::pair{0, 255.0}, std::pair{1, 5.0 * x}, std::pair{2, 60.0}, std::pair{3, 255.0}}) {
+        rgba.SetValue(x, y, v, c);
+      }
+    }
+  }
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("rgba.png"), {rgba})) << file.GetError();
+  const CVyrImage plot = Picture(
+      {"line", out.File("rgba.png"), "0", "5", "39", "5", "-o", out.File("t.csv"), "--plot", out.File("plot.png")},
+      out.File("plot.png"));
+  ASSERT_GE(plot.GetChannels(), 3);
+  // The frame's top edge, in a column clear of text.
+  int top = 0;
+  while (top < plot.GetHeight() && plot.GetValue(78, top, 0) > 60) {
+    ++top;
+  }
+  int legendText = 0;
+  int red = 0;
+  for (int x = 80; x < 694; ++x) {
+    for (int y = top + 3; y < top + 40; ++y) {
+      legendText += x > 600 && plot.GetValue(x, y, 0) < 100 && plot.GetValue(x, y, 1) < 100 ? 1 : 0;
+    }
+    bool seen = false;
+    for (int y = top + 1; y < plot.GetHeight() - 60; ++y) {
+      seen = seen || plot.GetValue(x, y, 0) - plot.GetValue(x, y, 1) > 80;
+    }
+    red += seen ? 1 : 0;
+  }
+  EXPECT_EQ(legendText, 0); // the legend lies above the frame
+  EXPECT_GT(red, 100);      // red shows between the dashes of alpha
+}
+
 TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
   // A horizontal and a vertical line: each covers its row or column of pixels
   // only if the path runs through the pixel centres.
@@ -246,10 +287,10 @@ TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
   CVyrTempDir out;
   for (const SSegment& s : segments) {
     SCOPED_TRACE(::testing::Message() << "(" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")");
-    const CVyrImage overlay =
-        Picture({"line", VyrFixture("gray.png"), std::to_string(s.x0), std::to_string(s.y0), std::to_string(s.x1),
-                 std::to_string(s.y1), "-o", out.File("t.csv"), "--overlay", out.File("overlay.png")},
-                out.File("overlay.png"));
+    const CVyrImage overlay = Picture({"line", VyrFixture("gray.png"), std::to_string(s.x0), std::to_string(s.y0),
+                                       std::to_string(s.x1), std::to_string(s.y1), "-o", out.File("t.csv"), "--overlay",
+                                       out.File("overlay.png"), "--overlay-scale", "1"},
+                                      out.File("overlay.png"));
     ASSERT_EQ(overlay.GetWidth(), 64);
     ASSERT_EQ(overlay.GetHeight(), 48);
     ASSERT_EQ(overlay.GetChannels(), 3);
@@ -280,6 +321,84 @@ TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
       EXPECT_GT(ring[2], 200);
     }
   }
+}
+
+TEST(VyrSampleProfile, OverlayFitsEveryImage) {
+  CVyrTempDir out;
+  // 32768 x 2: wider than Cairo draws.
+  CVyrImage wide;
+  wide.Create(32768, 2, VYR_PIXEL_U8, 1);
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("wide.png"), {wide})) << file.GetError();
+  struct SCase {
+    std::vector<std::string> args;
+    int width, height;
+  };
+  const std::string gray = VyrFixture("gray.png");
+  const SCase cases[] = {
+      {{"line", out.File("wide.png"), "0", "0", "32767", "0"}, 4096, 1}, // fitted within 4096
+      {{"line", gray, "0", "0", "5", "0"}, 512, 384},                    // 64 x 48 enlarged 8 times
+      {{"line", gray, "0", "0", "5", "0", "--overlay-scale", "0.5"}, 32, 24},
+      {{"line", gray, "0", "0", "5", "0", "--overlay-scale", "2.5"}, 160, 120},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--overlay", out.File("o.png"), "-o", out.File("t.csv")});
+    const CVyrImage overlay = Picture(args, out.File("o.png"));
+    EXPECT_EQ(overlay.GetWidth(), c.width);
+    EXPECT_EQ(overlay.GetHeight(), c.height);
+    EXPECT_NE(VyrReadBytes(out.File("t.csv")), "");
+  }
+  // Enlarged by nearest pixel: image pixel (x, y) is the block of 8 x 8
+  // picture pixels at (8 x, 8 y), away from the path.
+  const CVyrImage source = VyrReadPages(gray).at(0);
+  const CVyrImage overlay =
+      Picture({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png")}, out.File("o.png"));
+  for (int v = 80; v < 384; ++v) {
+    for (int u = 0; u < 512; u += 7) {
+      ASSERT_EQ(overlay.GetValue(u, v, 1), source.GetValue(u / 8, v / 8)) << u << ", " << v;
+    }
+  }
+  const SVyrToolRun run =
+      VyrRunTool({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png"), "--overlay-scale", "200"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vyrsample: --overlay-scale 200: the overlay of the 64 x 48 image would be 12800 x 9600 "
+                     "pixels; at most 8192 a side\n");
+  EXPECT_EQ(
+      VyrRunTool({"line", gray, "0", "0", "5", "0", "--overlay", out.File("o.png"), "--overlay-scale", "0"}).exitCode,
+      2);
+}
+
+TEST(VyrSampleProfile, OverlayRingsLeaveASmallCircleInSight) {
+  CVyrTempDir out;
+  // A circle of radius 4: rings of radius 4 about its centre would cover it.
+  const CVyrImage overlay = Picture({"circle", VyrFixture("gray.png"), "30", "24", "34", "24", "--overlay",
+                                     out.File("o.png"), "--overlay-scale", "1", "-o", out.File("t.csv")},
+                                    out.File("o.png"));
+  int yellow = 0;
+  for (int y = 18; y <= 30; ++y) {
+    for (int x = 24; x <= 36; ++x) {
+      yellow += overlay.GetValue(x, y, 0) > 200 && overlay.GetValue(x, y, 1) > 200 && overlay.GetValue(x, y, 2) < 80;
+    }
+  }
+  EXPECT_GT(yellow, 15);
+}
+
+TEST(VyrSampleProfile, NanHasOneSpelling) {
+  CVyrTempDir out;
+  CVyrImage image;
+  image.Create(4, 1, VYR_PIXEL_F32, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {nan, -nan, 2.0, std::copysign(nan, -1.0)};
+  for (int x = 0; x < 4; ++x) {
+    image.SetValue(x, 0, values[x]);
+  }
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("nan.tif"), {image})) << file.GetError();
+  const SVyrToolRun run = VyrRunTool({"line", out.File("nan.tif"), "0", "0", "3", "0", "--nearest"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "index,distance,x,y,value,inside\n0,0,0,0,nan,1\n1,1,1,0,nan,1\n2,2,2,0,2,1\n3,3,3,0,nan,1\n");
 }
 
 TEST(VyrSampleProfile, KymographHasOneRowPerPage) {

@@ -14,9 +14,13 @@
 //     from +x toward +y (clockwise as seen on the screen).
 //   - Results are IEEE doubles computed without fused multiply-add or
 //     fast-math; the only library functions used are std::sqrt (correctly
-//     rounded everywhere), std::ldexp (exact) and std::sin, std::cos,
-//     std::atan2 from the platform's libm. Results are therefore identical on
-//     every platform whose libm agrees on those three functions.
+//     rounded everywhere), std::ldexp, std::ceil and std::fabs (exact). The
+//     sine, cosine and arc tangent are the library's own, built from IEEE
+//     double operations alone and correctly rounded except, possibly, where
+//     the exact value lies within 2^-98 of its size of a midpoint between two
+//     doubles (error then below 0.5 + 2^-44 units in the last place). Results
+//     are therefore identical on every platform with IEEE double arithmetic,
+//     whatever its libm.
 //   - Decisions about the integer input (coincident, collinear, direction of
 //     travel) are exact integer arithmetic on the 32-bit coordinates, never a
 //     floating-point tolerance. 128-bit integers are not used, so the code

@@ -41,21 +41,22 @@ public:
   /// Result of the image operations: 0 is success.
   enum ERR_TYPE : int {
     ERR_NONE = 0,
-    ERR_NULL_POINTER = 1,        ///< a pointer argument that must be set is null
-    ERR_BAD_DIMENSION = 2,       ///< a width or height below 1
-    ERR_BAD_PIXEL_TYPE = 3,      ///< an unknown pixel type, or none where one is needed
-    ERR_BAD_CHANNELS = 4,        ///< a channel count outside 1 to 4
-    ERR_BAD_STRIDE = 5,          ///< a row stride shorter than a row or not a multiple of the sample size
-    ERR_BAD_ALIGNMENT = 6,       ///< wrapped memory not aligned to the sample size
-    ERR_SIZE_OVERFLOW = 7,       ///< the byte size of the image does not fit in memory
-    ERR_SAME_IMAGE = 8,          ///< the destination or source is this image itself
-    ERR_SOURCE_TOO_SMALL = 9,    ///< the source holds fewer pixels than there are points
-    ERR_CHANNEL_MISMATCH = 10,   ///< the source's channel count differs from this image's
-    ERR_OUT_OF_RANGE = 11,       ///< a pixel or channel outside the image
-    ERR_BAD_ORDER = 12,          ///< an interpolation order other than 0, 1 or 3
-    ERR_BAD_MODE = 13,           ///< an unknown border mode
-    ERR_BUFFER_TOO_SMALL = 14,   ///< an output buffer shorter than the points need
-    ERR_STALE_COEFFICIENTS = 15, ///< spline coefficients not made from this image as it is, for these options
+    ERR_NULL_POINTER = 1,             ///< a pointer argument that must be set is null
+    ERR_BAD_DIMENSION = 2,            ///< a width or height below 1
+    ERR_BAD_PIXEL_TYPE = 3,           ///< an unknown pixel type, or none where one is needed
+    ERR_BAD_CHANNELS = 4,             ///< a channel count outside 1 to 4
+    ERR_BAD_STRIDE = 5,               ///< a row stride shorter than a row or not a multiple of the sample size
+    ERR_BAD_ALIGNMENT = 6,            ///< wrapped memory not aligned to the sample size
+    ERR_SIZE_OVERFLOW = 7,            ///< the byte size of the image does not fit in memory
+    ERR_SAME_IMAGE = 8,               ///< the destination or source is this image itself
+    ERR_SOURCE_TOO_SMALL = 9,         ///< the source holds fewer pixels than there are points
+    ERR_CHANNEL_MISMATCH = 10,        ///< the source's channel count differs from this image's
+    ERR_OUT_OF_RANGE = 11,            ///< a pixel or channel outside the image
+    ERR_BAD_ORDER = 12,               ///< an interpolation order other than 0, 1 or 3
+    ERR_BAD_MODE = 13,                ///< an unknown border mode
+    ERR_BUFFER_TOO_SMALL = 14,        ///< an output buffer shorter than the points need
+    ERR_STALE_COEFFICIENTS = 15,      ///< spline coefficients not made from this image as it is, for these options
+    ERR_OVERLAPPING_DESTINATION = 16, ///< GetPixelSet's destination wraps memory that this image's pixels span
   };
 
   /// An empty, untyped image: width = height = 0, one channel.
@@ -131,20 +132,30 @@ public:
   /// Reads the values at `points` into `dst`, which becomes a 1-row image of
   /// one pixel per point with this image's channel count. `bilinear` true
   /// interpolates between the four pixels around a point (taps clamped to the
-  /// image), false takes the nearest pixel. A point whose nearest pixel lies
+  /// image), false takes the nearest pixel. Next to infinite pixels a
+  /// bilinear value is the IEEE weighted sum of the taps of positive weight
+  /// (infinite, or NaN for infinities of both signs); taps of zero weight do
+  /// not count, and a NaN tap gives NaN. A point whose nearest pixel lies
   /// outside the image (NaN and infinite coordinates included) gives 0 in every
   /// channel. A typed `dst` keeps its pixel type, an untyped one takes this
   /// image's (float when this image is untyped too); integer results are
   /// rounded to nearest (halves up) and saturated. A `dst`
   /// that already has the right shape is written in place (wrapped memory
-  /// included); otherwise it gets an owned buffer.
+  /// included); otherwise it gets an owned buffer. A `dst` that wraps memory
+  /// overlapping the bytes this image's pixels span (from its first byte to
+  /// its last) is refused with ERR_OVERLAPPING_DESTINATION, writing nothing:
+  /// writing it would change this image while reading it.
   ERR_TYPE GetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, CVyrImage* dst, bool bilinear) const;
 
   /// Writes pixel i of `src` (row-major) into the nearest pixel of point i,
   /// converted with rounding and saturation. Points outside the image are
   /// skipped; where two points share a pixel the later one wins. Fails, writing
   /// nothing, when `src` holds fewer pixels than there are points or another
-  /// channel count.
+  /// channel count. A `src` whose memory overlaps the bytes this image's
+  /// pixels span (one that wraps them, or part of them) is first copied, as
+  /// many of its pixels as there are points, so the result is that of an
+  /// unshared source; that copy throws std::bad_alloc when memory runs out,
+  /// leaving this image unchanged.
   ERR_TYPE SetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const CVyrImage* src);
 
   /// Reads the values at `points` as exact doubles, with the interpolation
@@ -152,7 +163,8 @@ public:
   /// for point i and channel c. inside[i] (when `inside` is not null) is 1
   /// where point i's nearest pixel lies in the image, 0 elsewhere. A point
   /// with a NaN or infinite coordinate reads cval and is outside. An empty
-  /// image reads cval everywhere.
+  /// image reads cval everywhere. Order 1 treats infinite pixels (and an
+  /// infinite cval) as GetPixelSet's bilinear reading does.
   ///
   /// For order 3, `coefficients` are this image's spline coefficients for
   /// `options` (GetSplineCoefficients); null makes them for this call only,

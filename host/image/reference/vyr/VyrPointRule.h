@@ -10,7 +10,9 @@
 
 /// The value GetPixelSet computes for channel `c` at (x, y), before it is
 /// stored: 0 where the nearest pixel is outside; else the nearest pixel, or
-/// the four taps clamped to the image, interpolated by differences.
+/// the four taps clamped to the image, interpolated by differences; where a
+/// tap is infinite (and none is NaN), the IEEE weighted sum of the taps of
+/// positive weight, taps of zero weight left out.
 inline double VyrRuleValue(const CVyrImage& image, double x, double y, int c, bool bilinear) {
   const double rx = std::floor(x + 0.5);
   const double ry = std::floor(y + 0.5);
@@ -34,7 +36,33 @@ inline double VyrRuleValue(const CVyrImage& image, double x, double y, int c, bo
   const double p11 = image.GetValue(right, down, c);
   const double top = p00 + fx * (p10 - p00);
   const double bottom = p01 + fx * (p11 - p01);
-  return top + fy * (bottom - top);
+  const double value = top + fy * (bottom - top);
+  if (std::isfinite(value) || std::isnan(p00) || std::isnan(p10) || std::isnan(p01) || std::isnan(p11) ||
+      !(std::isinf(p00) || std::isinf(p10) || std::isinf(p01) || std::isinf(p11))) {
+    return value;
+  }
+  // Infinite taps: the weighted sum of the taps of positive weight alone.
+  const double taps[4] = {p00, p10, p01, p11};
+  const bool weighted[4] = {true, fx > 0.0, fy > 0.0, fx > 0.0 && fy > 0.0};
+  double infinities = 0.0;
+  bool infinite = false;
+  for (int k = 0; k < 4; ++k) {
+    if (weighted[k] && std::isinf(taps[k])) {
+      infinities += taps[k];
+      infinite = true;
+    }
+  }
+  if (infinite) {
+    return infinities;
+  }
+  // Only taps of zero weight are infinite: the read of the others, each
+  // standing in for the one beside it that has no weight.
+  const double q10 = fx > 0.0 ? p10 : p00;
+  const double q01 = fy > 0.0 ? p01 : p00;
+  const double q11 = fx > 0.0 ? (fy > 0.0 ? p11 : q10) : q01;
+  const double qTop = p00 + fx * (q10 - p00);
+  const double qBottom = q01 + fx * (q11 - q01);
+  return qTop + fy * (qBottom - qTop);
 }
 
 /// `value` as an image of `type` stores it (rounded and saturated for integers).

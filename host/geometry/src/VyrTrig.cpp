@@ -1,0 +1,496 @@
+// VyrTrig.cpp: sine, cosine and arc tangent from IEEE double operations
+// alone. The choices and the error bounds are documented in VyrTrig.h; the
+// constants come from scripts/fixtures/make_trig_reference.py.
+//
+// Double-double arithmetic: a value is hi + lo, both doubles. The error-free
+// transformations below (TwoSum, Dekker's TwoProd with Veltkamp's split, no
+// fused multiply-add) give the exact rounding error of one addition or
+// multiplication as a second double; Add, Mul and Div are the accurate
+// double-double operations of Joldes, Muller and Popescu (2017), relative
+// errors below 3u^2, 7u^2 and 15u^2 (u = 2^-53).
+#include "VyrTrig.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace vyr::trig {
+
+namespace {
+
+using detail::DD;
+
+struct Bits2 {
+  std::uint64_t hi;
+  std::uint64_t lo;
+};
+
+#include "VyrTrigTables.inc"
+
+constexpr double FromBits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
+constexpr DD FromBits(Bits2 b) noexcept { return {FromBits(b.hi), FromBits(b.lo)}; }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+/// Adding and subtracting it rounds a double below 2^51 in magnitude to an
+/// integer (ties to even).
+constexpr double kRoundMagic = 0x1.8p52;
+constexpr double kDomain = 1024.0;
+
+double Abs(double x) noexcept { return x < 0.0 ? -x : x; }
+bool SignBit(double x) noexcept { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
+
+/// a + b exactly, for |a| >= |b| or a == 0.
+DD FastTwoSum(double a, double b) noexcept {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+/// a + b exactly, any order.
+DD TwoSum(double a, double b) noexcept {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+/// a = hi + lo, each with at most 26 significant bits (|a| < 2^995).
+void Split(double a, double* hi, double* lo) noexcept {
+  const double c = 134217729.0 * a; // 2^27 + 1
+  *hi = c - (c - a);
+  *lo = a - *hi;
+}
+
+/// a * b exactly, barring underflow of the error term.
+DD TwoProd(double a, double b) noexcept {
+  const double p = a * b;
+  double ah = 0.0;
+  double al = 0.0;
+  double bh = 0.0;
+  double bl = 0.0;
+  Split(a, &ah, &al);
+  Split(b, &bh, &bl);
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+DD Add(DD x, DD y) noexcept {
+  const DD s = TwoSum(x.hi, y.hi);
+  const DD t = TwoSum(x.lo, y.lo);
+  const DD v = FastTwoSum(s.hi, s.lo + t.hi);
+  return FastTwoSum(v.hi, t.lo + v.lo);
+}
+
+DD Neg(DD x) noexcept { return {-x.hi, -x.lo}; }
+
+/// hi + lo with |lo| <= ulp(hi) / 2, hi the rounded sum, for |hi| >= |lo|.
+DD Normalise(DD x) noexcept { return FastTwoSum(x.hi, x.lo); }
+
+DD Mul(DD x, DD y) noexcept {
+  const DD c = TwoProd(x.hi, y.hi);
+  return FastTwoSum(c.hi, c.lo + (x.hi * y.lo + x.lo * y.hi));
+}
+
+DD Div(DD x, DD y) noexcept {
+  const double th = x.hi / y.hi;
+  const DD r = Mul(y, DD{th, 0.0});
+  const double d = (x.hi - r.hi) + (x.lo - r.lo);
+  return FastTwoSum(th, d / y.hi);
+}
+
+/// sum_k poly[k] u^k by Horner's rule in double-double.
+template <std::size_t N> DD Horner(const Bits2 (&poly)[N], DD u) noexcept {
+  DD p = FromBits(poly[N - 1]);
+  for (std::size_t k = N - 1; k-- > 0;) {
+    p = Add(Mul(p, u), FromBits(poly[k]));
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------- sin, cos
+//
+// x = n pi/256 + t, |t| <= pi/512 (a little more where n was rounded the
+// other way at a tie). With m = n mod 512 = 128 q + i, n pi/256 = q pi/2 +
+// i pi/256, and sin x (or cos x, which is sin(x + pi/2): m + 128) is
+// A cos t + B sin t with A and B from the table of sin(i pi/256):
+//   q = 0: (S_i, C_i)   q = 1: (C_i, -S_i)   q = 2: (-S_i, -C_i)   q = 3: (-C_i, S_i)
+// For every i and t, |A cos t + B sin t| >= (|A| + |B| |t|) / 3, so errors
+// bounded relative to |A| and |B t| are bounded relative to the result.
+
+struct Reduction {
+  int n;
+  double nd; // n as a double
+};
+
+Reduction Quotient(double x) noexcept {
+  const double k = (x * FromBits(kInvPiOver256) + kRoundMagic) - kRoundMagic;
+  return {static_cast<int>(k), k}; // |k| < 2^17 for |x| <= 1024
+}
+
+/// The coefficients A and B for n (cosine: n + 128).
+void Coefficients(int n, bool cosine, DD* a, DD* b) noexcept {
+  const auto m = (static_cast<unsigned int>(n) + (cosine ? 128u : 0u)) & 511u;
+  const unsigned int i = m & 127u;
+  const DD s = FromBits(kSinTable[i]);
+  const DD c = FromBits(kSinTable[128u - i]);
+  switch (m >> 7) {
+  case 0: *a = s, *b = c; break;
+  case 1: *a = c, *b = Neg(s); break;
+  case 2: *a = Neg(s), *b = Neg(c); break;
+  default: *a = Neg(c), *b = s; break;
+  }
+}
+
+/// t = x - n pi/256 to about 2^-113 absolute: x - n P1 is exact (Sterbenz),
+/// so is n P2 and its subtraction as a pair; n P3 is rounded.
+DD ReduceFast(double x, double nd) noexcept {
+  const double r1 = x - nd * FromBits(kPiOver256Parts[0]);
+  const DD r = TwoSum(r1, -nd * FromBits(kPiOver256Parts[1]));
+  return TwoSum(r.hi, r.lo - nd * FromBits(kPiOver256Parts[2]));
+}
+
+/// t = x - n pi/256 to 2^-104 relative plus 2^-160 absolute.
+DD ReduceAccurate(double x, double nd) noexcept {
+  const double r1 = x - nd * FromBits(kPiOver256Parts[0]);
+  const DD r = TwoSum(r1, -nd * FromBits(kPiOver256Parts[1]));
+  const DD t = Add(r, Neg(TwoProd(nd, FromBits(kPiOver256Parts[2]))));
+  return Add(t, DD{-nd * FromBits(kPiOver256Parts[3]), 0.0});
+}
+
+/// A cos t + B sin t as hi + lo (not normalised), relative error below
+/// 2^-64: the leading A + B_hi t_hi exactly, the rest in double, where each
+/// rounding is at most 2^-53 of a term below 2^-15.7 |A| (A (cos t - 1)) or
+/// 2^-17 |B t| (B t (sin t / t - 1)).
+DD EvalFast(DD a, DD b, DD t) noexcept {
+  const double u = t.hi * t.hi;
+  const double s = u * (FromBits(kSinPoly[0].hi) + u * (FromBits(kSinPoly[1].hi) + u * FromBits(kSinPoly[2].hi)));
+  const double cm1 = u * (FromBits(kCosPoly[0].hi) + u * (FromBits(kCosPoly[1].hi) + u * FromBits(kCosPoly[2].hi)));
+  const DD p = TwoProd(b.hi, t.hi);
+  const DD h = TwoSum(a.hi, p.hi);
+  const double lo = b.hi * (t.lo + t.hi * s) + b.lo * t.hi + a.hi * cm1 + a.lo + p.lo + h.lo;
+  return {h.hi, lo};
+}
+
+/// A cos t + B sin t in double-double: sin t = t + t u P(u) and
+/// cos t - 1 = u Q(u), u = t^2, to degree 13 and 12 (truncation below
+/// 2^-138 for |t| <= pi/512).
+DD EvalAccurate(DD a, DD b, DD t) noexcept {
+  const DD u = Mul(t, t);
+  const DD sinT = Add(t, Mul(t, Mul(Horner(kSinPoly, u), u)));
+  const DD cosM1 = Mul(Horner(kCosPoly, u), u);
+  return Add(a, Add(Mul(a, cosM1), Mul(b, sinT)));
+}
+
+/// The fast value's rounding when its error bound cannot change it.
+bool RoundsSafely(DD r, double bound, double* out) noexcept {
+  const double left = r.hi + (r.lo - bound);
+  const double right = r.hi + (r.lo + bound);
+  if (left != right) {
+    return false;
+  }
+  *out = left;
+  return true;
+}
+
+double FastBound(DD r, int n) noexcept { return 0x1p-62 * Abs(r.hi) + (n != 0 ? 0x1p-112 : 0.0); }
+
+/// The values for tiny and out-of-domain arguments; false for the others.
+/// For 0 < |x| < 2^-26 the correctly rounded sin x is x (x^3 / 6 is below
+/// half the spacing of the doubles next to x), for |x| < 2^-27 cos x
+/// rounds to 1.
+bool Special(double x, bool cosine, double* out) noexcept {
+  const double ax = Abs(x);
+  if (!(ax <= kDomain)) {
+    *out = kNaN;
+    return true;
+  }
+  if (ax < (cosine ? 0x1p-27 : 0x1p-26)) {
+    *out = cosine ? 1.0 : x;
+    return true;
+  }
+  return false;
+}
+
+/// The fast evaluation for |x| <= 8 from the nearest c = k/128: x - c is
+/// exact, and sin x (cos x) = A cos t + B sin t with A = sin c, B = cos c
+/// (A = cos c, B = -sin c), evaluated as EvalFast does. Its absolute error is
+/// below 2^-66 (|A| + |B t|); the bound returned is 2^-63 of that. Where
+/// sin x or cos x is small beside that scale (x near a multiple of pi/2)
+/// the rounding test fails and the reduction by pi/256 takes over.
+struct DyadicPoint {
+  double t;   // |x| - k/128
+  double u;   // t^2
+  double s;   // sin t / t - 1
+  double cm1; // cos t - 1
+  unsigned int k;
+};
+
+DyadicPoint Dyadic(double ax) noexcept {
+  const double kd = (ax * 128.0 + kRoundMagic) - kRoundMagic;
+  const double t = ax - kd * 0x1p-7;
+  const double u = t * t;
+  const double s = u * (FromBits(kSinPoly[0].hi) + u * (FromBits(kSinPoly[1].hi) + u * FromBits(kSinPoly[2].hi)));
+  const double cm1 = u * (FromBits(kCosPoly[0].hi) + u * (FromBits(kCosPoly[1].hi) + u * FromBits(kCosPoly[2].hi)));
+  return {t, u, s, cm1, static_cast<unsigned int>(kd)};
+}
+
+DD EvalDyadic(const DyadicPoint& d, DD a, DD b, double* bound) noexcept {
+  const DD p = TwoProd(b.hi, d.t);
+  const DD h = TwoSum(a.hi, p.hi);
+  const double lo = b.hi * (d.t * d.s) + b.lo * d.t + a.hi * d.cm1 + a.lo + p.lo + h.lo;
+  *bound = 0x1p-63 * (Abs(a.hi) + Abs(p.hi));
+  return {h.hi, lo};
+}
+
+constexpr double kDyadicLimit = 8.0;
+
+/// sin |x| or cos x by the dyadic table.
+DD SinCosDyadic(const DyadicPoint& d, bool cosine, double* bound) noexcept {
+  const DD s = FromBits(kDyadicTable[d.k][0]);
+  const DD c = FromBits(kDyadicTable[d.k][1]);
+  return cosine ? EvalDyadic(d, c, Neg(s), bound) : EvalDyadic(d, s, c, bound);
+}
+
+/// The cheap approximation of sin x or cos x, and its bound.
+DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
+  const double ax = Abs(x);
+  if (ax <= kDyadicLimit) {
+    const DD r = SinCosDyadic(Dyadic(ax), cosine, bound);
+    return (!cosine && x < 0.0) ? Neg(r) : r;
+  }
+  const Reduction red = Quotient(x);
+  DD a{};
+  DD b{};
+  Coefficients(red.n, cosine, &a, &b);
+  const DD fast = EvalFast(a, b, ReduceFast(x, red.nd));
+  *bound = FastBound(fast, red.n);
+  return fast;
+}
+
+/// Not inlined: the rare path stays out of the callers' code.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+DD SinCosAccurateAny(double x, bool cosine) noexcept {
+  const Reduction red = Quotient(x);
+  DD a{};
+  DD b{};
+  Coefficients(red.n, cosine, &a, &b);
+  return EvalAccurate(a, b, ReduceAccurate(x, red.nd));
+}
+
+double SinOrCos(double x, bool cosine) noexcept {
+  double out = 0.0;
+  if (Special(x, cosine, &out)) {
+    return out;
+  }
+  double bound = 0.0;
+  const DD fast = SinCosFastAny(x, cosine, &bound);
+  if (RoundsSafely(fast, bound, &out)) {
+    return out;
+  }
+  return SinCosAccurateAny(x, cosine).hi;
+}
+
+// ------------------------------------------------------------------- atan2
+//
+// For 0 < a <= b: atan(a / b) = atan(c) + atan(w), c = k / 64 the nearest,
+// w = (z - c) / (1 + z c), |w| <= 2^-7, z = a / b in double-double; atan w
+// by its series to w^17 (truncation below 2^-126). Reflections to the other
+// octants (pi/2 - angle, pi - angle) subtract an angle of at most pi/4 from
+// one of at least pi/2, so nothing cancels.
+
+/// x * 2^e for |e| <= 1200, exact unless the result leaves the normal
+/// range; in two steps so that each factor is a normal double.
+double Scale(double x, int e) noexcept {
+  const int half = e / 2;
+  const double f1 = FromBits(static_cast<std::uint64_t>(half + 1023) << 52);
+  const double f2 = FromBits(static_cast<std::uint64_t>(e - half + 1023) << 52);
+  return (x * f1) * f2;
+}
+
+int Exponent(double x) noexcept { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ffu) - 1023; }
+
+/// The reduction of a / b (1 <= b < 2, 2^-61 <= a <= b) shared by both
+/// evaluations: z = a / b = zh + zl, the table index k and w's numerator
+/// z - k/64 and denominator 1 + z k/64, each a double-double (the
+/// denominator from an exact product, rounded once in its low part).
+struct AtanReduction {
+  unsigned int k;
+  DD num;
+  DD den;
+};
+
+AtanReduction ReduceRatio(double a, double b) noexcept {
+  const double zh = a / b;
+  const DD p = TwoProd(zh, b);
+  const double zl = ((a - p.hi) - p.lo) / b; // a - zh b is exact
+  const double kd = (zh * 64.0 + kRoundMagic) - kRoundMagic;
+  const double c = kd * 0x1p-6;
+  const DD cz = TwoProd(c, zh);
+  const DD den = FastTwoSum(1.0, cz.hi);
+  // zh - c is exact (Sterbenz, or c == 0).
+  return {static_cast<unsigned int>(kd), TwoSum(zh - c, zl), {den.hi, den.lo + (cz.lo + c * zl)}};
+}
+
+/// atan(a / b) in double-double.
+DD AtanAccurate(const AtanReduction& red) noexcept {
+  const DD w = Div(red.num, FastTwoSum(red.den.hi, red.den.lo));
+  const DD v = Mul(w, w);
+  const DD atanW = Add(w, Mul(w, Mul(Horner(kAtanPoly, v), v)));
+  return Add(FromBits(kAtanTable[red.k]), atanW);
+}
+
+/// atan(a / b) as hi + lo (not normalised), absolute error below 2^-72:
+/// w in double-double from one exact product, atan w - w = w v P(v) in
+/// double (|.| < 2^-22, truncation below 2^-80), atan(k/64) + w_hi exactly.
+DD AtanFast(const AtanReduction& red) noexcept {
+  const double wh = red.num.hi / red.den.hi;
+  const DD p = TwoProd(wh, red.den.hi);
+  const double wl = (((red.num.hi - p.hi) - p.lo) + (red.num.lo - wh * red.den.lo)) / red.den.hi;
+  const double v = wh * wh;
+  const double tail =
+      wh * (v * (FromBits(kAtanPoly[0].hi) +
+                 v * (FromBits(kAtanPoly[1].hi) + v * (FromBits(kAtanPoly[2].hi) + v * FromBits(kAtanPoly[3].hi)))));
+  const DD t = FromBits(kAtanTable[red.k]);
+  const DD h = TwoSum(t.hi, wh);
+  return {h.hi, t.lo + wl + tail + h.lo};
+}
+
+/// c - base for a double-double constant c >= 2 |base|, as hi + lo.
+DD SubtractFrom(DD c, DD base) noexcept {
+  const DD h = TwoSum(c.hi, -base.hi);
+  return {h.hi, h.lo + (c.lo - base.lo)};
+}
+
+/// The angle in the octant of (x, y) from the angle in the first: pi/2 -
+/// angle when |y| > |x|, pi - angle when x < 0. Each subtracts at most pi/4
+/// from pi/2, or pi/2 from pi: nothing cancels, the absolute error stays.
+DD Reflect(DD base, bool swap, bool xNeg) noexcept {
+  if (swap) {
+    base = SubtractFrom(FromBits(kPiOver2), base);
+  }
+  if (xNeg) {
+    base = SubtractFrom(FromBits(kPi), base);
+  }
+  return base;
+}
+
+} // namespace
+
+double Sin(double x) noexcept { return SinOrCos(x, false); }
+
+double Cos(double x) noexcept { return SinOrCos(x, true); }
+
+void SinCos(double x, double* sine, double* cosine) noexcept {
+  const double ax = Abs(x);
+  if (!(ax <= kDyadicLimit) || ax < 0x1p-26) {
+    *sine = Sin(x);
+    *cosine = Cos(x);
+    return;
+  }
+  // The dyadic point and its polynomials serve both.
+  const DyadicPoint d = Dyadic(ax);
+  double bound = 0.0;
+  DD fast = SinCosDyadic(d, false, &bound);
+  if (x < 0.0) {
+    fast = Neg(fast);
+  }
+  if (!RoundsSafely(fast, bound, sine)) {
+    *sine = SinCosAccurateAny(x, false).hi;
+  }
+  fast = SinCosDyadic(d, true, &bound);
+  if (!RoundsSafely(fast, bound, cosine)) {
+    *cosine = SinCosAccurateAny(x, true).hi;
+  }
+}
+
+double Atan2(double y, double x) noexcept {
+  if (x != x || y != y) {
+    return kNaN;
+  }
+  const bool yNeg = SignBit(y);
+  const bool xNeg = SignBit(x);
+  const DD pi = FromBits(kPi);
+  const DD halfPi = FromBits(kPiOver2);
+  if (y == 0.0) {
+    return xNeg ? (yNeg ? -pi.hi : pi.hi) : y; // atan2(+-0, +-0) included
+  }
+  const double ax = Abs(x);
+  const double ay = Abs(y);
+  if (ax == kInf || ay == kInf) {
+    double r = 0.0;
+    if (ax == kInf && ay == kInf) {
+      r = xNeg ? FromBits(kThreePiOver4.hi) : FromBits(kPiOver4.hi);
+    } else if (ay == kInf) {
+      r = halfPi.hi;
+    } else {
+      r = xNeg ? pi.hi : 0.0;
+    }
+    return yNeg ? -r : r;
+  }
+  if (x == 0.0) {
+    return yNeg ? -halfPi.hi : halfPi.hi;
+  }
+  const bool swap = ay > ax;
+  double a = swap ? ax : ay; // a <= b, both finite and nonzero
+  double b = swap ? ay : ax;
+  if (Exponent(b) == -1023) { // b subnormal, and so a: exact scaling
+    a = Scale(a, 600);
+    b = Scale(b, 600);
+  }
+  const int eb = Exponent(b);
+  const double as = Scale(a, -eb); // may underflow; then the ratio is tiny
+  const double bs = Scale(b, -eb); // 1 <= bs < 2, exact
+  if (as < 0x1p-60) {
+    // atan q = q - q^3 / 3 with q < 2^-60: the exact quotient of two doubles
+    // is never within 2^-108 of its size of a midpoint, and q^2 / 3 is far
+    // below that, so round(atan q) = round(q), the IEEE quotient. The
+    // reflections need it only to 2^-113 absolute.
+    const double q = a / b;
+    if (!swap && !xNeg) {
+      return yNeg ? -q : q;
+    }
+    const double r = Normalise(Reflect(DD{q, 0.0}, swap, xNeg)).hi;
+    return yNeg ? -r : r;
+  }
+  const AtanReduction red = ReduceRatio(as, bs);
+  const DD fast = Reflect(AtanFast(red), swap, xNeg);
+  double r = 0.0;
+  if (!RoundsSafely(fast, 0x1p-62 * Abs(fast.hi), &r)) {
+    r = Normalise(Reflect(AtanAccurate(red), swap, xNeg)).hi;
+  }
+  return yNeg ? -r : r;
+}
+
+namespace detail {
+
+DD SinCosAccurate(double x, bool cosine) noexcept { return SinCosAccurateAny(x, cosine); }
+
+DD SinCosFast(double x, bool cosine, double* bound) noexcept { return SinCosFastAny(x, cosine, bound); }
+
+DD Atan2Accurate(double y, double x) noexcept {
+  const double ax = Abs(x);
+  const double ay = Abs(y);
+  const bool swap = ay > ax;
+  const double a = swap ? ax : ay;
+  const double b = swap ? ay : ax;
+  const int eb = Exponent(b);
+  const DD r = Normalise(Reflect(AtanAccurate(ReduceRatio(Scale(a, -eb), Scale(b, -eb))), swap, SignBit(x)));
+  return SignBit(y) ? Neg(r) : r;
+}
+
+DD Atan2Fast(double y, double x, double* bound) noexcept {
+  const double ax = Abs(x);
+  const double ay = Abs(y);
+  const bool swap = ay > ax;
+  const double a = swap ? ax : ay;
+  const double b = swap ? ay : ax;
+  const int eb = Exponent(b);
+  const DD r = Reflect(AtanFast(ReduceRatio(Scale(a, -eb), Scale(b, -eb))), swap, SignBit(x));
+  *bound = 0x1p-62 * Abs(r.hi);
+  return SignBit(y) ? Neg(r) : r;
+}
+
+} // namespace detail
+
+} // namespace vyr::trig

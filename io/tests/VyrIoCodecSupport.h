@@ -1,0 +1,31 @@
+// Files of the read-only formats written through their own libraries, for
+// the io tests: JPEG through libjpeg, GIF through giflib.
+#pragma once
+
+#include <vyr/VyrImage.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// An 8-bit image of 1 (gray), 3 (RGB) or 4 (CMYK) channels as a JPEG file's
+/// bytes.
+std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive = false);
+/// The pixels of JPEG bytes as libjpeg itself decodes them (gray or RGB).
+CVyrImage VyrDecodeJpeg(const std::string& bytes);
+
+/// One frame of a GIF: its rectangle on the screen, colour indices row by
+/// row, and its graphic control (transparent index or -1, disposal 0 to 3).
+struct SVyrGifFrame {
+  int left;
+  int top;
+  int width;
+  int height;
+  std::vector<std::uint8_t> indices;
+  int transparent;
+  int disposal;
+};
+/// A GIF of a width x height screen with one colour table (r, g, b triples)
+/// and `frames` in order, written to `path`.
+void VyrWriteGif(const std::string& path, int width, int height, const std::vector<std::uint8_t>& palette,
+                 const std::vector<SVyrGifFrame>& frames);

@@ -1,0 +1,269 @@
+"""`vyrsample view`'s server: what it serves, and what it refuses.
+
+One server, started here on the sample image, answers every request; the
+last test stops it with Ctrl-C. Every refusal must be a 4xx with a one-line
+reason, and the server must still answer afterwards.
+"""
+import http.client
+import os
+import socket
+import urllib.parse
+
+import pytest
+
+from viewserver import IMAGE, ViewServer, run_tool
+
+
+@pytest.fixture(scope="module")
+def server():
+    s = ViewServer()
+    yield s
+    if s.process.poll() is None:
+        s.stop()
+
+
+def request(server, path, method="GET", host=None, body=None, headers=None, token=True):
+    """Sends `path` as written (no normalisation), with the token appended
+    unless `token` is False; returns (status, headers, body bytes)."""
+    if token:
+        path += ("&" if "?" in path else "?") + "token=" + server.token
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+    hosts = [server.host] if host is None else ([] if host == "" else host if isinstance(host, list) else [host])
+    for h in hosts:
+        conn.putheader("Host", h)
+    for name, value in (headers or {}).items():
+        conn.putheader(name, value)
+    if body is not None:
+        conn.putheader("Content-Type", "text/plain")
+        conn.putheader("Content-Length", str(len(body)))
+    conn.endheaders(body.encode() if isinstance(body, str) else body)
+    res = conn.getresponse()
+    data = res.read()
+    conn.close()
+    return res.status, dict(res.getheaders()), data
+
+
+def assert_refused(status, data, expected):
+    assert status == expected, data
+    text = data.decode()
+    assert text.startswith("vyrsample view: ") and text.endswith("\n") and text.count("\n") == 1, text
+
+
+# ---- what it serves ----------------------------------------------------
+
+def test_page_assets_and_image(server):
+    status, headers, page = request(server, "/")
+    assert status == 200 and headers["Content-Type"].startswith("text/html")
+    # The page's own assets are addressed with the token.
+    assert ("view.js?token=" + server.token).encode() in page
+    assert "default-src 'none'" in headers["Content-Security-Policy"]
+    status, headers, script = request(server, "/view.js")
+    assert status == 200 and headers["Content-Type"].startswith("text/javascript")
+    with open(os.path.join(os.path.dirname(__file__), "../../view/view.js"), "rb") as f:
+        assert script == f.read()
+    status, headers, picture = request(server, "/api/picture.png")
+    assert status == 200 and picture.startswith(b"\x89PNG")
+    status, _, info = request(server, "/api/info")
+    assert status == 200 and b'"width": 256' in info
+
+
+def test_downloads_are_the_command_lines_bytes(server, tmp_path):
+    query = "kind=circle&pts=128,128,208,128&width=5&reduce=max"
+    cases = [("csv", None), ("json", "--format json"), ("plot.png", "--plot"), ("plot.svg", "--plot"),
+             ("overlay.png", "--overlay")]
+    for what, option in cases:
+        status, headers, data = request(server, "/api/download", method="POST", body=query + "&what=" + what)
+        assert status == 200, data
+        args = ["circle", IMAGE, "128", "128", "208", "128", "--width", "5", "--reduce", "max"]
+        if option in ("--plot", "--overlay"):
+            out = str(tmp_path / what)
+            args += [option, out, "-o", str(tmp_path / "table.csv")]
+        elif option:
+            args += option.split()
+        done = run_tool(*args)
+        assert done.returncode == 0, done.stderr
+        expected = done.stdout if option in (None, "--format json") else open(out, "rb").read()
+        assert data == expected, what
+        assert headers["Content-Disposition"].startswith("attachment")
+
+
+def test_profile_gives_the_command_line(server):
+    status, _, data = request(server, "/api/profile?kind=path&pts=10.5,20,80,64.25,200,120&order=3&mode=reflect")
+    assert status == 200, data
+    assert b'"command": "vyrsample path ' + IMAGE.encode() + b' 10.5 20 80 64.25 200 120 --order 3 --mode reflect"' \
+        in data
+
+
+# ---- what it refuses ---------------------------------------------------
+
+@pytest.mark.parametrize("path", ["/", "/view.js", "/api/info", "/api/picture.png", "/api/pixel?x=1&y=1",
+                                  "/api/profile?kind=line&pts=1,1,9,9"])
+def test_no_token(server, path):
+    status, _, data = request(server, path, token=False)
+    assert_refused(status, data, 403)
+
+
+@pytest.mark.parametrize("suffix", ["?token=", "?token=0123456789abcdef0123456789abcdef", "?token=%s&token=0123456789abcdef0123456789abcdef"])
+def test_wrong_token(server, suffix):
+    status, _, data = request(server, "/api/info" + suffix.replace("%s", server.token), token=False)
+    assert_refused(status, data, 403)
+
+
+@pytest.mark.parametrize("host", [
+    "evil.example",                 # a rebinding page's own name
+    "evil.example:{port}",
+    "127.0.0.1",                    # without the port
+    "127.0.0.1:{other}",
+    "localhost.evil.example:{port}",
+    "[::1]:{port}",
+    "",                             # none
+    ["127.0.0.1:{port}", "evil.example:{port}"],
+])
+def test_foreign_host(server, host):
+    fill = lambda h: h.format(port=server.port, other=server.port + 1)
+    status, _, data = request(server, "/api/info", host=[fill(h) for h in host] if isinstance(host, list) else fill(host))
+    assert_refused(status, data, 403)
+
+
+def test_loopback_names_are_accepted(server):
+    for host in (server.host, "localhost:%d" % server.port):
+        assert request(server, "/api/info", host=host)[0] == 200
+
+
+@pytest.mark.parametrize("path", [
+    "/../../../../etc/passwd",
+    "/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+    "/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd",
+    "/..%2f..%2f..%2fetc%2fpasswd",
+    "/view.js/../../../../CMakeLists.txt",
+    "/api/../../README.md",
+    "//etc/passwd",
+    "/index.html",
+    "/view.css%00.html",
+    "/" + urllib.parse.quote(os.path.abspath(IMAGE)),
+    "/sample.png",
+])
+def test_paths_outside_the_assets(server, path):
+    status, _, data = request(server, path)
+    assert 400 <= status < 500, (path, status)
+    assert b"root:" not in data and b"PNG" not in data and b"cmake" not in data.lower()
+
+
+# Profile parameters that must be refused, with a word of the reason.
+BAD_PROFILES = [
+    ("kind=line&pts=10,10,20,20&width=256", "width"),
+    ("kind=line&pts=10,10,20,20&width=0", "width"),
+    ("kind=line&pts=10,10,20,20&width=1e3", "width"),
+    ("kind=line&pts=10,10,20", "pts"),
+    ("kind=line&pts=10,10,20,20.5", "not an integer"),
+    ("kind=path&pts=10,10,nan,20", "finite"),
+    ("kind=path&pts=10,10,1e308,20", "beyond the image"),
+    ("kind=circle&pts=128,128,100000,128", "beyond the image"),
+    ("kind=line&pts=10,10,20,20&cval=inf", "cval"),
+    ("kind=line&pts=10,10,20,20&nearest=1&order=3", "contradicts"),
+    ("kind=line&pts=10,10,20,20&order=2", "order"),
+    ("kind=line&pts=10,10,20,20&reduce=../../x", "reduce"),
+    ("kind=line&pts=10,10,20,20&bogus=1", "unknown parameter"),
+    ("kind=line&kind=circle&pts=10,10,20,20", "more than once"),
+    ("kind=polygon&pts=10,10,20,20", "kind"),
+    ("kind=circle&pts=10,10,20,20&spacing=inclusive", "spacing"),
+    ("kind=line&pts=10,10,300,20", "outside"),            # the region's own rule
+    ("kind=arc&pts=10,10,20,20,30,30", "arc"),            # collinear
+    ("kind=circle&pts=128,128,500,128&width=255&reduce=none", "band"),
+    # A zigzag of 4000 points across the image: too many samples.
+    ("kind=path&pts=" + ",".join("0,0" if i % 2 == 0 else "255,255" for i in range(4000)), "longer than"),
+    # 4001 points: too many vertices.
+    ("kind=path&pts=" + ",".join("%d,%d" % (i % 200, i % 100) for i in range(4001)), "4000"),
+]
+
+
+@pytest.mark.parametrize("query,reason", BAD_PROFILES, ids=[r for _, r in BAD_PROFILES])
+def test_bad_profile_parameters(server, query, reason):
+    status, _, data = request(server, "/api/profile", method="POST", body=query)
+    assert_refused(status, data, 400)
+    assert reason in data.decode(), data
+
+
+@pytest.mark.parametrize("query", ["x=-1&y=0", "x=256&y=0", "x=1", "x=1.5&y=2", "x=1&y=99999999999999999999",
+                                   "x=1&x=2&y=2"])
+def test_bad_pixel(server, query):
+    status, _, data = request(server, "/api/pixel?" + query)
+    assert_refused(status, data, 400)
+
+
+def test_bad_download(server):
+    for what in ("../../etc/passwd", "table.exe", ""):
+        status, _, data = request(server, "/api/download", method="POST",
+                                  body="kind=line&pts=1,1,9,9&what=" + urllib.parse.quote(what))
+        assert_refused(status, data, 400)
+
+
+def test_oversized_requests(server):
+    # A body beyond the limit, and an address beyond the HTTP library's.
+    status, _, data = request(server, "/api/profile", method="POST", body="kind=path&pts=" + "1," * 200000 + "1")
+    assert status == 413, data
+    status, _, data = request(server, "/api/profile?kind=line&pts=" + "1" * 20000)
+    assert status == 414, data
+
+
+@pytest.mark.parametrize("method,path", [("PUT", "/"), ("DELETE", "/api/info"), ("POST", "/api/info"),
+                                         ("POST", "/"), ("OPTIONS", "/api/profile")])
+def test_other_methods(server, method, path):
+    status, _, data = request(server, path, method=method, body="")
+    assert_refused(status, data, 405)
+
+
+def listening_addresses(port):
+    """Local addresses that listen on `port`, from /proc/net/tcp and tcp6."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            lines = open(table).read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            local, state = line.split()[1], line.split()[3]
+            address, hex_port = local.split(":")
+            if int(hex_port, 16) == port and state == "0A":
+                found.append(address)
+    return found
+
+
+def test_binds_loopback_only(server):
+    # 127.0.0.1 as the kernel writes it (little-endian hex), and nothing else.
+    assert listening_addresses(server.port) == ["0100007F"]
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        probe.connect(("192.0.2.1", 9))  # no packet is sent: it picks the outward address
+        outward = probe.getsockname()[0]
+    except OSError:
+        outward = None
+    finally:
+        probe.close()
+    if outward and not outward.startswith("127."):
+        with pytest.raises(OSError):
+            socket.create_connection((outward, server.port), timeout=2).close()
+
+
+@pytest.mark.parametrize("args", [["--bind", "0.0.0.0"], ["--host", "0.0.0.0"], ["--port", "70000"],
+                                  ["--port", "-1"], ["--page", "-1"]])
+def test_refused_options(args):
+    done = run_tool("view", IMAGE, *args)
+    assert done.returncode == 2, done.stderr
+    assert done.stderr.count(b"\n") == 1
+
+
+def test_taken_port_and_bad_image(server, tmp_path):
+    done = run_tool("view", IMAGE, "--port", str(server.port))
+    assert done.returncode == 1 and b"cannot listen on 127.0.0.1:%d" % server.port in done.stderr, done.stderr
+    missing = str(tmp_path / "missing.png")
+    done = run_tool("view", missing)
+    assert done.returncode == 1 and missing.encode() in done.stderr
+
+
+def test_still_serving_then_ctrl_c(server):
+    assert request(server, "/api/info")[0] == 200
+    code, err = server.stop()
+    assert code == 0, err
+    assert err.endswith("vyrsample view: stopped\n")

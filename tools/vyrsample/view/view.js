@@ -1,0 +1,710 @@
+// The page of `vyrsample view`: the image, a region drawn on it, and the
+// region's profile. The server computes every profile (POST /api/profile);
+// this script only draws. window.vyrLastProfile holds the last profile shown,
+// as the server sent it, and window.vyrView a few helpers for tests.
+'use strict';
+
+(() => {
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const NEEDED = { line: 2, circle: 2, arc: 3, path: Infinity };
+  const HANDLE_RADIUS = 6;
+  const $ = (id) => document.getElementById(id);
+
+  const imageCanvas = $('image');
+  const plotCanvas = $('plot');
+  const controls = {
+    order: $('order'), width: $('width'), reduce: $('reduce'), mode: $('mode'), cval: $('cval'),
+    inclusive: $('inclusive'),
+  };
+
+  const state = {
+    info: null,
+    picture: null,
+    tool: 'line',
+    points: [], // [x, y] in pixels, integers
+    selected: -1,
+    scale: 1, ox: 0, oy: 0, // screen = (image + 0.5) * scale + offset, in CSS pixels
+    drag: null,
+    shown: null, // the last profile received: { seq, params, command, profile }
+    hoverIndex: -1,
+    seq: 0,
+  };
+
+  function url(path) { return path + '?token=' + encodeURIComponent(token); }
+
+  // A request's parameters as a POST body: a query text sent as plain text,
+  // which the server reads at any length up to its limit.
+  function post(params) {
+    return new Blob([new URLSearchParams(params).toString()], { type: 'text/plain' });
+  }
+
+  function setStatus(text, error) {
+    const status = $('status');
+    status.textContent = text || '\u00a0';
+    status.classList.toggle('error', Boolean(error));
+  }
+
+  // ---- requests ---------------------------------------------------------
+
+  function complete() {
+    const needed = NEEDED[state.tool];
+    return needed === Infinity ? state.points.length >= 2 : state.points.length === needed;
+  }
+
+  // The request's parameters: only what differs from the command line's
+  // defaults, so that the server's command line is the shortest one.
+  function profileParams() {
+    const params = { kind: state.tool, pts: state.points.flat().join(',') };
+    const order = controls.order.value;
+    if (order === 'nearest') params.nearest = '1';
+    if (order === 'cubic') params.order = '3';
+    const width = controls.width.value.trim();
+    if (width !== '' && width !== '1') params.width = width;
+    if (controls.reduce.value !== 'mean') params.reduce = controls.reduce.value;
+    if (controls.mode.value !== 'constant') params.mode = controls.mode.value;
+    const cval = controls.cval.value.trim();
+    if (cval !== '' && Number(cval) !== 0) params.cval = cval;
+    if (state.tool === 'line' && controls.inclusive.checked) params.spacing = 'inclusive';
+    return params;
+  }
+
+  // One profile request in flight at a time; moves made meanwhile are folded
+  // into one request sent when it returns, so the plot follows the latest
+  // points without a queue building up.
+  let inFlight = false;
+  let again = false;
+
+  function requestProfile() {
+    if (!complete()) {
+      showProfile(null);
+      return;
+    }
+    if (inFlight) {
+      again = true;
+      return;
+    }
+    inFlight = true;
+    again = false;
+    const params = profileParams();
+    const seq = ++state.seq;
+    const started = performance.now();
+    fetch(url('/api/profile'), { method: 'POST', body: post(params) })
+      .then(async (res) => {
+        const text = await res.text();
+        if (!res.ok) {
+          window.vyrLastError = { seq, params, status: res.status, message: text.trim() };
+          document.body.dataset.errorSeq = String(seq);
+          setStatus(text.trim(), true);
+          return;
+        }
+        const reply = JSON.parse(text);
+        showProfile({ seq, params, command: reply.command, profile: reply.profile });
+        const ms = Math.round(performance.now() - started);
+        setStatus(reply.profile.samples.length + ' samples, ' + ms + ' ms', false);
+      })
+      .catch((err) => setStatus('the server does not answer: ' + err, true))
+      .finally(() => {
+        inFlight = false;
+        if (again) requestProfile();
+      });
+  }
+
+  function showProfile(shown) {
+    state.shown = shown;
+    state.hoverIndex = -1;
+    if (shown) {
+      window.vyrLastProfile = shown;
+      document.body.dataset.profileSeq = String(shown.seq);
+      $('command').value = shown.command;
+    } else {
+      $('command').value = '';
+    }
+    drawPlot();
+    scheduleDraw();
+  }
+
+  function download(what) {
+    if (!complete()) {
+      setStatus('place the region first', true);
+      return;
+    }
+    fetch(url('/api/download'), { method: 'POST', body: post({ ...profileParams(), what }) })
+      .then(async (res) => {
+        if (!res.ok) {
+          setStatus((await res.text()).trim(), true);
+          return;
+        }
+        const disposition = res.headers.get('Content-Disposition') || '';
+        const name = (/filename="([^"]+)"/.exec(disposition) || [])[1] || what;
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(await res.blob());
+        link.download = name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      })
+      .catch((err) => setStatus('download failed: ' + err, true));
+  }
+
+  // The pixel under the cursor, in the image's own units: one request at a
+  // time, the latest position wins.
+  let pixelBusy = false;
+  let pixelNext = null;
+  function requestPixel(x, y) {
+    const info = state.info;
+    if (!info || x < 0 || y < 0 || x >= info.width || y >= info.height) {
+      $('cursor').textContent = info ? 'x ' + x + ', y ' + y + ': outside the image' : '\u00a0';
+      return;
+    }
+    if (pixelBusy) {
+      pixelNext = [x, y];
+      return;
+    }
+    pixelBusy = true;
+    fetch(url('/api/pixel') + '&x=' + x + '&y=' + y)
+      .then((res) => (res.ok ? res.json() : null))
+      .then((pixel) => {
+        if (!pixel) return;
+        const names = info.channels;
+        const values = pixel.values.map((v, c) => (names.length > 1 ? names[c] + ' ' : '') + v);
+        $('cursor').textContent = 'x ' + pixel.x + ', y ' + pixel.y + ': ' + values.join(', ') +
+          '   zoom ' + Math.round(state.scale * 100) + '%';
+      })
+      .finally(() => {
+        pixelBusy = false;
+        if (pixelNext) {
+          const [nx, ny] = pixelNext;
+          pixelNext = null;
+          requestPixel(nx, ny);
+        }
+      });
+  }
+
+  // ---- the image --------------------------------------------------------
+
+  function fitCanvas(canvas) {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    return ratio;
+  }
+
+  function fitView() {
+    if (!state.info) return;
+    const w = imageCanvas.clientWidth;
+    const h = imageCanvas.clientHeight;
+    state.scale = Math.min(w / state.info.width, h / state.info.height) * 0.96;
+    state.ox = (w - state.info.width * state.scale) / 2;
+    state.oy = (h - state.info.height * state.scale) / 2;
+    scheduleDraw();
+  }
+
+  function toScreen(x, y) {
+    return [(x + 0.5) * state.scale + state.ox, (y + 0.5) * state.scale + state.oy];
+  }
+
+  function toImage(sx, sy) {
+    return [(sx - state.ox) / state.scale - 0.5, (sy - state.oy) / state.scale - 0.5];
+  }
+
+  function eventPoint(event) {
+    const rect = imageCanvas.getBoundingClientRect();
+    return [event.clientX - rect.left, event.clientY - rect.top];
+  }
+
+  let drawPending = false;
+  function scheduleDraw() {
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(() => {
+        drawPending = false;
+        drawImage();
+      });
+    }
+  }
+
+  function drawImage() {
+    const ratio = fitCanvas(imageCanvas);
+    const ctx = imageCanvas.getContext('2d');
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = '#1b1b1d';
+    ctx.fillRect(0, 0, imageCanvas.width, imageCanvas.height);
+    if (!state.picture) return;
+    ctx.setTransform(ratio * state.scale, 0, 0, ratio * state.scale, ratio * state.ox, ratio * state.oy);
+    ctx.imageSmoothingEnabled = state.scale < 1;
+    ctx.drawImage(state.picture, 0, 0);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+
+    const shown = state.shown;
+    const current = shown && shown.params.kind === state.tool && shown.params.pts === state.points.flat().join(',');
+    if (shown) {
+      const samples = shown.profile.samples;
+      const width = shown.profile.width || 1;
+      ctx.lineJoin = 'round';
+      ctx.lineCap = 'round';
+      const trace = () => {
+        ctx.beginPath();
+        samples.forEach((s, i) => {
+          const [x, y] = toScreen(s.x, s.y);
+          if (i === 0) ctx.moveTo(x, y); else ctx.lineTo(x, y);
+        });
+        if (shown.params.kind === 'circle') ctx.closePath();
+      };
+      if (width > 1) {
+        trace();
+        ctx.strokeStyle = 'rgba(0, 230, 255, 0.28)';
+        ctx.lineWidth = Math.max(1, width * state.scale);
+        ctx.stroke();
+      }
+      trace();
+      ctx.strokeStyle = current ? 'rgb(255, 255, 0)' : 'rgba(255, 255, 0, 0.5)';
+      ctx.lineWidth = 1.5;
+      ctx.stroke();
+      if (state.hoverIndex >= 0 && state.hoverIndex < samples.length) {
+        const s = samples[state.hoverIndex];
+        const [x, y] = toScreen(s.x, s.y);
+        ctx.beginPath();
+        ctx.arc(x, y, 4, 0, 2 * Math.PI);
+        ctx.fillStyle = 'rgb(0, 230, 255)';
+        ctx.fill();
+      }
+    }
+    // The defining points, joined while the region is incomplete.
+    if (!current && state.points.length > 1) {
+      ctx.beginPath();
+      state.points.forEach(([px, py], i) => {
+        const [x, y] = toScreen(px, py);
+        if (i === 0) ctx.moveTo(x, y); else ctx.lineTo(x, y);
+      });
+      ctx.setLineDash([4, 4]);
+      ctx.strokeStyle = 'rgba(255, 0, 255, 0.8)';
+      ctx.lineWidth = 1;
+      ctx.stroke();
+      ctx.setLineDash([]);
+    }
+    state.points.forEach(([px, py], i) => {
+      const [x, y] = toScreen(px, py);
+      ctx.beginPath();
+      ctx.arc(x, y, HANDLE_RADIUS, 0, 2 * Math.PI);
+      if (i === state.selected) {
+        ctx.fillStyle = 'rgba(255, 0, 255, 0.45)';
+        ctx.fill();
+      }
+      ctx.strokeStyle = 'rgb(255, 0, 255)';
+      ctx.lineWidth = 1.5;
+      ctx.stroke();
+    });
+  }
+
+  function handleAt(sx, sy) {
+    let best = -1;
+    let bestDistance = HANDLE_RADIUS + 3;
+    state.points.forEach(([px, py], i) => {
+      const [x, y] = toScreen(px, py);
+      const d = Math.hypot(x - sx, y - sy);
+      if (d <= bestDistance) {
+        best = i;
+        bestDistance = d;
+      }
+    });
+    return best;
+  }
+
+  function pixelAt(sx, sy) {
+    const [x, y] = toImage(sx, sy);
+    return [Math.round(x), Math.round(y)];
+  }
+
+  function pointsChanged() {
+    scheduleDraw();
+    requestProfile();
+  }
+
+  function placePoint(p) {
+    const limit = state.info ? state.info.limits.pathPoints : 4000;
+    if (state.tool !== 'path' && complete()) {
+      state.points = [];
+    }
+    if (state.points.length >= limit) {
+      setStatus('a path takes at most ' + limit + ' points', true);
+      return;
+    }
+    state.points.push(p);
+    state.selected = state.points.length - 1;
+    pointsChanged();
+  }
+
+  imageCanvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  imageCanvas.addEventListener('mousedown', (e) => {
+    imageCanvas.focus();
+    const [sx, sy] = eventPoint(e);
+    const handle = e.button === 0 ? handleAt(sx, sy) : -1;
+    if (handle >= 0) {
+      state.selected = handle;
+      state.drag = { kind: 'point', index: handle };
+      scheduleDraw();
+    } else {
+      state.drag = { kind: e.button === 0 ? 'click' : 'pan', sx, sy, ox: state.ox, oy: state.oy };
+    }
+    e.preventDefault();
+  });
+
+  window.addEventListener('mousemove', (e) => {
+    const [sx, sy] = eventPoint(e);
+    const drag = state.drag;
+    if (drag && drag.kind === 'point') {
+      const p = pixelAt(sx, sy);
+      const old = state.points[drag.index];
+      if (p[0] !== old[0] || p[1] !== old[1]) {
+        state.points[drag.index] = p;
+        pointsChanged();
+      }
+    } else if (drag && (drag.kind === 'pan' || (drag.kind === 'click' && Math.hypot(sx - drag.sx, sy - drag.sy) > 4))) {
+      drag.kind = 'pan';
+      imageCanvas.classList.add('panning');
+      state.ox = drag.ox + sx - drag.sx;
+      state.oy = drag.oy + sy - drag.sy;
+      scheduleDraw();
+    }
+    if (e.target === imageCanvas) {
+      const [x, y] = pixelAt(sx, sy);
+      requestPixel(x, y);
+    }
+  });
+
+  window.addEventListener('mouseup', (e) => {
+    const drag = state.drag;
+    state.drag = null;
+    imageCanvas.classList.remove('panning');
+    if (drag && drag.kind === 'click' && e.button === 0) {
+      const [sx, sy] = eventPoint(e);
+      placePoint(pixelAt(sx, sy));
+    }
+  });
+
+  imageCanvas.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const [sx, sy] = eventPoint(e);
+    const factor = Math.pow(1.0015, -e.deltaY);
+    const scale = Math.min(64, Math.max(1 / 64, state.scale * factor));
+    // Keep the point under the cursor where it is.
+    state.ox = sx - (sx - state.ox) * (scale / state.scale);
+    state.oy = sy - (sy - state.oy) * (scale / state.scale);
+    state.scale = scale;
+    scheduleDraw();
+  }, { passive: false });
+
+  document.addEventListener('keydown', (e) => {
+    const tag = document.activeElement ? document.activeElement.tagName : '';
+    if (tag === 'INPUT' || tag === 'SELECT') return;
+    const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (steps[e.key] && state.selected >= 0 && state.selected < state.points.length) {
+      const step = e.shiftKey ? 10 : 1;
+      const p = state.points[state.selected];
+      state.points[state.selected] = [p[0] + steps[e.key][0] * step, p[1] + steps[e.key][1] * step];
+      e.preventDefault();
+      pointsChanged();
+    } else if ((e.key === 'Delete' || e.key === 'Backspace') && state.selected >= 0) {
+      state.points.splice(state.selected, 1);
+      state.selected = state.points.length - 1;
+      e.preventDefault();
+      pointsChanged();
+    } else if (e.key === 'Escape') {
+      clearRegion();
+    } else if (e.key === 'f' || e.key === 'F') {
+      fitView();
+    }
+  });
+
+  function clearRegion() {
+    state.points = [];
+    state.selected = -1;
+    showProfile(null);
+    setStatus('', false);
+  }
+
+  // ---- the plot ---------------------------------------------------------
+
+  const CHANNEL_COLOURS = {
+    value: '#1f3b73', alpha: '#888888', red: '#d62728', green: '#2ca02c', blue: '#1f77b4',
+  };
+
+  function niceStep(span, count) {
+    const raw = span / Math.max(1, count);
+    const power = Math.pow(10, Math.floor(Math.log10(raw)));
+    const unit = raw / power;
+    return (unit < 1.5 ? 1 : unit < 3.5 ? 2 : unit < 7.5 ? 5 : 10) * power;
+  }
+
+  function tickText(v, step) {
+    const digits = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
+    return v.toFixed(Math.min(digits, 8));
+  }
+
+  // The curves of a profile: one per channel, per offset of a band kept
+  // whole; each a list of [distance, value] runs split at gaps.
+  function curves(profile) {
+    const rows = profile.offsets ? profile.offsets.length : 1;
+    const list = [];
+    for (let r = 0; r < rows; r++) {
+      profile.channels.forEach((name, c) => {
+        const runs = [];
+        let run = [];
+        for (const s of profile.samples) {
+          const value = rows > 1 ? s.values[r][c] : s.values[c];
+          const inside = rows > 1 ? s.inside[r] : s.inside;
+          if (value === null || !inside) {
+            if (run.length) runs.push(run);
+            run = [];
+          } else {
+            run.push([s.distance, value]);
+          }
+        }
+        if (run.length) runs.push(run);
+        const outer = rows > 1 ? Math.abs(profile.offsets[r]) / Math.max(1e-9, Math.abs(profile.offsets[0])) : 0;
+        list.push({ name, runs, colour: CHANNEL_COLOURS[name] || '#333', alpha: 1 - 0.65 * outer });
+      });
+    }
+    return list;
+  }
+
+  const plotBox = { left: 66, right: 14, top: 14, bottom: 40 };
+
+  function plotFrame(profile) {
+    const w = plotCanvas.clientWidth;
+    const h = plotCanvas.clientHeight;
+    const samples = profile.samples;
+    const xMax = samples.length ? samples[samples.length - 1].distance : 1;
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const curve of curves(profile)) {
+      for (const run of curve.runs) {
+        for (const [, v] of run) {
+          if (v < lo) lo = v;
+          if (v > hi) hi = v;
+        }
+      }
+    }
+    if (!(hi >= lo)) { lo = 0; hi = 1; }
+    if (hi === lo) { lo -= 1; hi += 1; }
+    const pad = (hi - lo) * 0.05;
+    return {
+      w, h, x0: 0, x1: xMax > 0 ? xMax : 1, y0: lo - pad, y1: hi + pad,
+      px: (d) => plotBox.left + (d / (xMax > 0 ? xMax : 1)) * (w - plotBox.left - plotBox.right),
+      py: (v) => h - plotBox.bottom - ((v - (lo - pad)) / (hi - lo + 2 * pad)) * (h - plotBox.top - plotBox.bottom),
+    };
+  }
+
+  function drawPlot() {
+    const ratio = fitCanvas(plotCanvas);
+    const ctx = plotCanvas.getContext('2d');
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const w = plotCanvas.clientWidth;
+    const h = plotCanvas.clientHeight;
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, w, h);
+    ctx.font = '11px "DejaVu Sans", sans-serif';
+    const shown = state.shown;
+    if (!shown) {
+      ctx.fillStyle = '#888';
+      ctx.textAlign = 'center';
+      ctx.fillText(state.points.length ? 'place the remaining points' : 'click on the image to place a ' + state.tool,
+        w / 2, h / 2);
+      return;
+    }
+    const profile = shown.profile;
+    const f = plotFrame(profile);
+    // Grid and ticks.
+    ctx.strokeStyle = '#e6e6e6';
+    ctx.fillStyle = '#444';
+    ctx.lineWidth = 1;
+    const xStep = niceStep(f.x1 - f.x0, 8);
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'top';
+    for (let d = 0; d <= f.x1 + 1e-9; d += xStep) {
+      const x = Math.round(f.px(d)) + 0.5;
+      ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
+      ctx.fillText(tickText(d, xStep), x, h - plotBox.bottom + 4);
+    }
+    const yStep = niceStep(f.y1 - f.y0, 6);
+    ctx.textAlign = 'right';
+    ctx.textBaseline = 'middle';
+    for (let v = Math.ceil(f.y0 / yStep) * yStep; v <= f.y1; v += yStep) {
+      const y = Math.round(f.py(v)) + 0.5;
+      ctx.beginPath(); ctx.moveTo(plotBox.left, y); ctx.lineTo(w - plotBox.right, y); ctx.stroke();
+      ctx.fillText(tickText(v, yStep), plotBox.left - 5, y);
+    }
+    ctx.strokeStyle = '#888';
+    ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'bottom';
+    ctx.fillText('distance along the ' + shown.params.kind + ' (pixels)', (plotBox.left + w - plotBox.right) / 2, h - 2);
+    ctx.save();
+    ctx.translate(12, (plotBox.top + h - plotBox.bottom) / 2);
+    ctx.rotate(-Math.PI / 2);
+    ctx.textBaseline = 'top';
+    ctx.fillText('value (' + state.info.pixelType + ')', 0, -8);
+    ctx.restore();
+    // Curves, clipped to the frame.
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(plotBox.left, plotBox.top, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
+    ctx.clip();
+    const list = curves(profile);
+    for (const curve of list) {
+      ctx.globalAlpha = curve.alpha;
+      ctx.strokeStyle = curve.colour;
+      ctx.fillStyle = curve.colour;
+      ctx.lineWidth = 1.25;
+      for (const run of curve.runs) {
+        if (run.length === 1) {
+          ctx.fillRect(f.px(run[0][0]) - 1, f.py(run[0][1]) - 1, 2, 2);
+          continue;
+        }
+        ctx.beginPath();
+        run.forEach(([d, v], i) => (i === 0 ? ctx.moveTo(f.px(d), f.py(v)) : ctx.lineTo(f.px(d), f.py(v))));
+        ctx.stroke();
+      }
+    }
+    ctx.globalAlpha = 1;
+    if (state.hoverIndex >= 0 && state.hoverIndex < profile.samples.length) {
+      const x = f.px(profile.samples[state.hoverIndex].distance);
+      ctx.strokeStyle = 'rgba(0, 150, 200, 0.8)';
+      ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
+    }
+    ctx.restore();
+    // Legend for several channels.
+    if (profile.channels.length > 1) {
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'middle';
+      profile.channels.forEach((name, c) => {
+        const y = plotBox.top + 10 + 14 * c;
+        ctx.fillStyle = CHANNEL_COLOURS[name] || '#333';
+        ctx.fillRect(w - plotBox.right - 70, y - 1, 14, 3);
+        ctx.fillStyle = '#333';
+        ctx.fillText(name, w - plotBox.right - 52, y);
+      });
+    }
+  }
+
+  plotCanvas.addEventListener('mousemove', (e) => {
+    const shown = state.shown;
+    if (!shown || !shown.profile.samples.length) return;
+    const rect = plotCanvas.getBoundingClientRect();
+    const f = plotFrame(shown.profile);
+    const samples = shown.profile.samples;
+    const d = ((e.clientX - rect.left - plotBox.left) / (f.w - plotBox.left - plotBox.right)) * f.x1;
+    // The sample nearest in distance (distances grow along the path).
+    let lo = 0;
+    let hi = samples.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (samples[mid].distance < d) lo = mid + 1; else hi = mid;
+    }
+    if (lo > 0 && d - samples[lo - 1].distance < samples[lo].distance - d) lo -= 1;
+    state.hoverIndex = lo;
+    const s = samples[lo];
+    const values = JSON.stringify(s.values);
+    $('hover').textContent = '#' + s.index + '  distance ' + s.distance + '  (' + s.x + ', ' + s.y + ')  ' +
+      values + (JSON.stringify(s.inside).includes('false') ? '  outside' : '');
+    drawPlot();
+    scheduleDraw();
+  });
+
+  plotCanvas.addEventListener('mouseleave', () => {
+    state.hoverIndex = -1;
+    $('hover').textContent = '\u00a0';
+    drawPlot();
+    scheduleDraw();
+  });
+
+  // ---- controls ---------------------------------------------------------
+
+  for (const radio of document.querySelectorAll('input[name=tool]')) {
+    radio.addEventListener('change', () => {
+      state.tool = radio.value;
+      clearRegion();
+      controls.inclusive.disabled = state.tool !== 'line';
+      imageCanvas.focus();
+    });
+  }
+  for (const control of Object.values(controls)) {
+    // Typing in a number field asks at once; a choice when it is made.
+    control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
+  }
+  $('fit').addEventListener('click', fitView);
+  $('clear').addEventListener('click', clearRegion);
+  for (const button of document.querySelectorAll('button[data-what]')) {
+    button.addEventListener('click', () => download(button.dataset.what));
+  }
+  $('copy').addEventListener('click', () => {
+    const text = $('command').value;
+    if (!text) return;
+    const field = $('command');
+    const copied = () => setStatus('copied: ' + text, false);
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(copied, () => { field.select(); document.execCommand('copy'); copied(); });
+    } else {
+      field.select();
+      document.execCommand('copy');
+      copied();
+    }
+  });
+
+  window.addEventListener('resize', () => {
+    drawPlot();
+    scheduleDraw();
+  });
+
+  // Helpers for tests and the console.
+  window.vyrView = {
+    // The viewport position of image point (x, y).
+    imageToClient(x, y) {
+      const rect = imageCanvas.getBoundingClientRect();
+      const [sx, sy] = toScreen(x, y);
+      return { x: rect.left + sx, y: rect.top + sy };
+    },
+    points: () => state.points.map((p) => p.slice()),
+    selected: () => state.selected,
+    scale: () => state.scale,
+  };
+
+  // ---- start ------------------------------------------------------------
+
+  function fillSelect(select, names, chosen) {
+    select.replaceChildren(...names.map((name) => {
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = name;
+      option.selected = name === chosen;
+      return option;
+    }));
+  }
+
+  fetch(url('/api/info'))
+    .then((res) => res.json())
+    .then((info) => {
+      state.info = info;
+      fillSelect(controls.reduce, info.reduce, 'mean');
+      fillSelect(controls.mode, info.modes, 'constant');
+      controls.width.max = String(info.limits.width);
+      document.title = info.name + ' \u2014 vyrsample view';
+      setStatus(info.name + ': ' + info.width + ' \u00d7 ' + info.height + ', ' + info.pixelType + ', ' +
+        info.channels.join('/') + (info.pages > 1 ? ', page ' + info.page + ' of ' + info.pages : ''), false);
+      const picture = new Image();
+      picture.onload = () => {
+        state.picture = picture;
+        fitView();
+        drawPlot();
+        document.body.dataset.ready = '1';
+      };
+      picture.src = url('/api/picture.png');
+    })
+    .catch((err) => setStatus('cannot load the image: ' + err, true));
+})();
