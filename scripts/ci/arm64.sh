@@ -15,22 +15,7 @@ packages=()
 while read -r name; do
   [ -n "$name" ] && [ "${name#\#}" = "$name" ] && packages+=("$name")
 done <scripts/packages/arm64.txt
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  echo "arm64: installing ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/apt-install.sh "${packages[@]}"
 
 cmake --preset arm64 >/dev/null
 cmake --build --preset arm64 -j "$jobs"
