@@ -5,7 +5,8 @@
 # else is built: no tools, no Python module, no benchmarks.
 #
 # Installs what is missing (the cross compiler with its sysroot, qemu-user).
-# Cost with the packages installed: about a minute on 2 cores.
+# Cost with the packages installed, measured: the build 2.5 minutes of CPU
+# (about 80 s on 2 cores), the tests 11 s on 2 cores (the digest 3.5 s of it).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
