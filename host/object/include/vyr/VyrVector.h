@@ -176,6 +176,12 @@ private:
   static void CopyConstruct(const P* first, const P* last, P* out) noexcept {
     for (; first != last; ++first, ++out) {
       ::new (static_cast<void*>(out)) P(*first);
+#if defined(__GNUC__) && !defined(__clang__)
+      // An empty barrier: without it GCC splits the loop into one pass per
+      // member (the virtual table pointer, x, y), reading and writing the
+      // points three times over.
+      __asm__ volatile("" : : "r"(out) : "memory");
+#endif
     }
   }
 
