@@ -159,33 +159,60 @@ TEST(VyrImagePointSet, PaddedAndFarApartRows) {
   }
 }
 
+// The pixels of `packed` (row-major) as a width x height image over
+// `memory`, whose rows are padded with bytes of 0xa5 beyond their pixels.
+CVyrImage PaddedRows(const CVyrImage& packed, int width, int height, std::vector<double>& memory) {
+  const int channels = packed.GetChannels();
+  const auto sampleBytes = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(packed.GetPixelType()));
+  const std::ptrdiff_t stride = (width + 3) * channels * sampleBytes;
+  memory.assign(static_cast<std::size_t>(stride * height) / sizeof(double) + 1, 0.0);
+  std::memset(memory.data(), 0xa5, memory.size() * sizeof(double));
+  CVyrImage image;
+  EXPECT_EQ(image.Attach(memory.data(), width, height, stride, packed.GetPixelType(), channels), CVyrImage::ERR_NONE);
+  for (int i = 0; i < width * height; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      image.SetValue(i % width, i / width, packed.GetValue(i, 0, c), c);
+    }
+  }
+  return image;
+}
+
 TEST(VyrImagePointSet, InjectionWritesTheLastValueOfEachPixel) {
   std::mt19937 random(9);
   for (const EVyrPixelType srcType : kTypes) {
     for (const EVyrPixelType dstType : kTypes) {
       for (const int channels : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << "source " << srcType << ", image " << dstType << " x" << channels);
-        const CVyrImage values = RandomImage(600, 1, srcType, channels, random);
-        CVyrImage image = RandomImage(19, 13, dstType, channels, random);
-        CVyrImage expected = image;
-        // Many points share pixels in so small an image: the later wins.
-        const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
-        for (unsigned int i = 0; i < points.GetSize(); ++i) {
-          const TVyrPhsPoint& p = points.GetStorage()[i];
-          const double rx = std::floor(p.x + 0.5);
-          const double ry = std::floor(p.y + 0.5);
-          if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
-            for (int c = 0; c < channels; ++c) {
-              expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), values.GetValue(static_cast<int>(i), 0, c),
-                                c);
+        // Value i is pixel i of the source in row-major order: a profile of
+        // one row, or rows with padding between them, which the source's
+        // values must skip.
+        const CVyrImage row = RandomImage(600, 1, srcType, channels, random);
+        std::vector<double> memory;
+        const CVyrImage padded = PaddedRows(row, 24, 25, memory);
+        for (const CVyrImage* source : {&row, &padded}) {
+          SCOPED_TRACE(testing::Message() << "source " << srcType << " " << source->GetWidth() << " x "
+                                          << source->GetHeight() << ", image " << dstType << " x" << channels);
+          const CVyrImage& values = *source;
+          CVyrImage image = RandomImage(19, 13, dstType, channels, random);
+          CVyrImage expected = image;
+          // Many points share pixels in so small an image: the later wins.
+          const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
+          for (unsigned int i = 0; i < points.GetSize(); ++i) {
+            const TVyrPhsPoint& p = points.GetStorage()[i];
+            const double rx = std::floor(p.x + 0.5);
+            const double ry = std::floor(p.y + 0.5);
+            if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
+              for (int c = 0; c < channels; ++c) {
+                expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), row.GetValue(static_cast<int>(i), 0, c),
+                                  c);
+              }
             }
           }
-        }
-        ASSERT_EQ(image.SetPixelSet(points, &values), CVyrImage::ERR_NONE);
-        for (int y = 0; y < 13; ++y) {
-          for (int x = 0; x < 19; ++x) {
-            for (int c = 0; c < channels; ++c) {
-              ASSERT_TRUE(Same(image.GetValue(x, y, c), expected.GetValue(x, y, c))) << x << "," << y << " " << c;
+          ASSERT_EQ(image.SetPixelSet(points, &values), CVyrImage::ERR_NONE);
+          for (int y = 0; y < 13; ++y) {
+            for (int x = 0; x < 19; ++x) {
+              for (int c = 0; c < channels; ++c) {
+                ASSERT_TRUE(Same(image.GetValue(x, y, c), expected.GetValue(x, y, c))) << x << "," << y << " " << c;
+              }
             }
           }
         }

@@ -1,0 +1,66 @@
+// VyrImageKernels.h: the table of block kernels that the point services call,
+// one set per instruction set, chosen once per process (Kernels). Each kernel
+// performs, lane by lane, the IEEE operations of the plain loops in
+// VyrImageBlock.h in their order, so every set gives the same bits.
+//
+//   scalar  the plain loops: builds without SSE2
+//   sse2    the baseline of x86-64 (and of the 32-bit builds, which ask for it)
+//   avx2    four points at a time, on processors that have AVX2; compiled
+//           with target attributes, so the build itself stays baseline
+//
+// Setting VYR_IMAGE_NO_AVX2 in the environment keeps the SSE2 set where AVX2
+// would be chosen (the tests run both). Internal to the image library.
+#pragma once
+
+#include "VyrImageBlock.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VYR_IMAGE_SSE2 1
+#endif
+#if defined(VYR_IMAGE_SSE2) && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VYR_IMAGE_AVX2 1
+#define VYR_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace vyr::image {
+
+/// Prepares a block of n <= kBlock points (see VyrImageBlock.h); false when a
+/// point lies where a bound could bite, and the block must take the checked path.
+using PrepareKernel = bool (*)(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned int n,
+                               SBlock& block) noexcept;
+/// Reads the n points of a prepared block into `out`, packed.
+using ReadKernel = void (*)(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept;
+
+struct SVyrKernels {
+  const char* name;
+  PrepareKernel prepareBilinear;
+  PrepareKernel prepareNearest; // also the preparation of injection
+  // Bilinear reads whose source and destination share the sample type.
+  ReadKernel bilinearU8x1;
+  ReadKernel bilinearU8x3;
+  ReadKernel bilinearF32x1;
+  ReadKernel bilinearF32x3;
+  // Nearest reads whose source and destination share the sample type.
+  ReadKernel nearestU8x1;
+};
+
+/// The set for this processor, chosen on the first call.
+const SVyrKernels& Kernels() noexcept;
+
+namespace scalar {
+extern const SVyrKernels kKernels;
+}
+#ifdef VYR_IMAGE_SSE2
+namespace sse2 {
+extern const SVyrKernels kKernels;
+/// The nearest read of one channel of bytes, which the AVX2 set shares.
+void NearestU8x1(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept;
+} // namespace sse2
+#endif
+#ifdef VYR_IMAGE_AVX2
+namespace avx2 {
+extern const SVyrKernels kKernels;
+}
+#endif
+
+} // namespace vyr::image
