@@ -90,8 +90,9 @@ void Touch(const CVyrImage& image, int pixelBytes, const TVyrPhsPointList& point
   const double w = image.GetWidth() - 1;
   const double h = image.GetHeight() - 1;
   for (const TVyrPhsPoint& p : points) {
-    const auto x = static_cast<std::int64_t>(std::clamp(std::floor(p.x + 0.5), 0.0, w));
-    const auto y = static_cast<std::int64_t>(std::clamp(std::floor(p.y + 0.5), 0.0, h));
+    // Near enough for counting lines: which pixel a tie goes to matters not.
+    const auto x = static_cast<std::int64_t>(std::clamp(std::round(p.x), 0.0, w));
+    const auto y = static_cast<std::int64_t>(std::clamp(std::round(p.y), 0.0, h));
     const std::int64_t first = y * image.GetStride() + x * pixelBytes;
     lines.insert(first >> 6);
     lines.insert((first + pixelBytes - 1) >> 6);

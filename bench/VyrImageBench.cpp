@@ -81,8 +81,9 @@ void BM_Inject(benchmark::State& state, EVyrPixelType type, int channels, EVyrPa
   std::unordered_map<std::int64_t, int> last;
   const TVyrPhsPointList& first = scene.sets[0];
   for (unsigned int i = 0; i < first.GetSize(); ++i) {
-    const auto px = static_cast<std::int64_t>(std::floor(first.GetStorage()[i].x + 0.5));
-    const auto py = static_cast<std::int64_t>(std::floor(first.GetStorage()[i].y + 0.5));
+    const TVyrPhsPoint& p = first.GetStorage()[i];
+    const auto px = static_cast<std::int64_t>(p.x - std::floor(p.x) >= 0.5 ? std::floor(p.x) + 1.0 : std::floor(p.x));
+    const auto py = static_cast<std::int64_t>(p.y - std::floor(p.y) >= 0.5 ? std::floor(p.y) + 1.0 : std::floor(p.y));
     last[py * image.GetWidth() + px] = static_cast<int>(i);
   }
   for (const auto& [pixel, index] : last) {

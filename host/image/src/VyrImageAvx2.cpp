@@ -30,20 +30,32 @@ VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPo
   unsigned int i = 0;
   for (; i + 4 <= n; i += 4) {
     // x, y of points i and i + 1, and of i + 2 and i + 3.
-    __m256d ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i].x)), _mm_loadu_pd(&p[i + 1].x), 1);
-    __m256d cd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i + 2].x)), _mm_loadu_pd(&p[i + 3].x), 1);
-    if (!kBilinear) {
-      ab = _mm256_add_pd(ab, half);
-      cd = _mm256_add_pd(cd, half);
-    }
+    const __m256d ab =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i].x)), _mm_loadu_pd(&p[i + 1].x), 1);
+    const __m256d cd =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i + 2].x)), _mm_loadu_pd(&p[i + 3].x), 1);
     low = _mm256_min_pd(low, _mm256_min_pd(ab, cd));
     high = _mm256_max_pd(high, _mm256_max_pd(ab, cd));
     nan = _mm256_or_pd(nan, _mm256_cmp_pd(ab, cd, _CMP_UNORD_Q));
-    const __m128i iab = _mm256_cvttpd_epi32(ab);
-    const __m128i icd = _mm256_cvttpd_epi32(cd);
+    // Truncation is floor for a block that passes the check (a nearest
+    // point in [-0.5, 0) truncates to its nearest pixel 0).
+    __m128i iab = _mm256_cvttpd_epi32(ab);
+    __m128i icd = _mm256_cvttpd_epi32(cd);
+    const __m256d fab = _mm256_sub_pd(ab, _mm256_cvtepi32_pd(iab));
+    const __m256d fcd = _mm256_sub_pd(cd, _mm256_cvtepi32_pd(icd));
     if (kBilinear) {
-      _mm256_storeu_pd(block.f + 2 * i, _mm256_sub_pd(ab, _mm256_cvtepi32_pd(iab)));
-      _mm256_storeu_pd(block.f + 2 * i + 4, _mm256_sub_pd(cd, _mm256_cvtepi32_pd(icd)));
+      _mm256_storeu_pd(block.f + 2 * i, fab);
+      _mm256_storeu_pd(block.f + 2 * i + 4, fcd);
+    } else {
+      // The pixel after where the fraction is one half or more: the
+      // comparisons' all-ones lanes, their low halves gathered, are -1.
+      const __m256i gather = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+      const __m256i upAb =
+          _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_cmp_pd(fab, half, _CMP_GE_OQ)), gather);
+      const __m256i upCd =
+          _mm256_permutevar8x32_epi32(_mm256_castpd_si256(_mm256_cmp_pd(fcd, half, _CMP_GE_OQ)), gather);
+      iab = _mm_sub_epi32(iab, _mm256_castsi256_si128(upAb));
+      icd = _mm_sub_epi32(icd, _mm256_castsi256_si128(upCd));
     }
     // One point per 64-bit lane: ix in its low half, iy in its high half.
     const __m256i xy = _mm256_inserti128_si256(_mm256_castsi128_si256(iab), icd, 1);
@@ -57,7 +69,7 @@ VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPo
   }
   const __m256d limit = _mm256_set_pd(g.maxY, g.maxX, g.maxY, g.maxX);
   const __m256d inside =
-      _mm256_and_pd(_mm256_cmp_pd(low, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(high, limit, _CMP_LT_OQ));
+      _mm256_and_pd(_mm256_cmp_pd(low, _mm256_set1_pd(g.low), _CMP_GE_OQ), _mm256_cmp_pd(high, limit, _CMP_LT_OQ));
   if (_mm256_movemask_pd(inside) != 15 || _mm256_movemask_pd(nan) != 0) {
     return false;
   }

@@ -199,8 +199,8 @@ TEST(VyrImagePointSet, InjectionWritesTheLastValueOfEachPixel) {
           const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
           for (unsigned int i = 0; i < points.GetSize(); ++i) {
             const TVyrPhsPoint& p = points.GetStorage()[i];
-            const double rx = std::floor(p.x + 0.5);
-            const double ry = std::floor(p.y + 0.5);
+            const double rx = p.x - std::floor(p.x) >= 0.5 ? std::floor(p.x) + 1.0 : std::floor(p.x);
+            const double ry = p.y - std::floor(p.y) >= 0.5 ? std::floor(p.y) + 1.0 : std::floor(p.y);
             if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
               for (int c = 0; c < channels; ++c) {
                 expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), row.GetValue(static_cast<int>(i), 0, c),

@@ -12,8 +12,10 @@
 /// stored: 0 where the nearest pixel is outside; else the nearest pixel, or
 /// the four taps clamped to the image, interpolated by differences.
 inline double VyrRuleValue(const CVyrImage& image, double x, double y, int c, bool bilinear) {
-  const double rx = std::floor(x + 0.5);
-  const double ry = std::floor(y + 0.5);
+  // The nearest pixel: floor, and one more where the fraction is one half or
+  // more (never floor(x + 0.5), which rounds 0.49999999999999994 up).
+  const double rx = x - std::floor(x) >= 0.5 ? std::floor(x) + 1.0 : std::floor(x);
+  const double ry = y - std::floor(y) >= 0.5 ? std::floor(y) + 1.0 : std::floor(y);
   if (!(rx >= 0.0 && rx < image.GetWidth() && ry >= 0.0 && ry < image.GetHeight())) {
     return 0.0;
   }
