@@ -62,6 +62,14 @@ inline double NearestPixel(double x) noexcept {
   return x - f >= 0.5 ? f + 1.0 : f;
 }
 
+// For x in [-0.5, 2^31), the nearest pixel is also x + kNearestBias
+// truncated: the sum reaches the next whole number exactly where
+// x - floor(x) >= 0.5 (a tie k + 0.5 gives k + 1 - 2^-54, which rounds up to
+// k + 1, to even for k = 0; 0.49999999999999994 gives 1 - 2^-53, below 1),
+// and a sum in [-2^-54, 0) truncates to 0. One addition, as cheap as
+// floor(x + 0.5) and without its fault.
+constexpr double kNearestBias = 0.49999999999999994; // 0.5 - 2^-54
+
 inline SNearest Locate(double x, double y, int width, int height) noexcept {
   const double rx = NearestPixel(x);
   const double ry = NearestPixel(y);
@@ -212,14 +220,10 @@ VYR_INLINE bool PrepareScalar(const SGeometry& g, EFetch fetch, const PhsPoint* 
     top = std::min(top, y);
     right = std::max(right, x);
     bottom = std::max(bottom, y);
-    // Truncation is floor for x >= 0. A nearest point in [-0.5, 0)
-    // truncates to 0, where x - 0 < 0.5 keeps it: its nearest pixel.
-    int ix = static_cast<int>(x);
-    int iy = static_cast<int>(y);
-    if (!kBilinear) {
-      ix += x - ix >= 0.5 ? 1 : 0;
-      iy += y - iy >= 0.5 ? 1 : 0;
-    }
+    // Truncation is floor here (bilinear: x >= 0), or the nearest pixel
+    // (see kNearestBias).
+    const int ix = static_cast<int>(kBilinear ? x : x + kNearestBias);
+    const int iy = static_cast<int>(kBilinear ? y : y + kNearestBias);
     const std::int64_t offset = std::int64_t{iy} * stride + std::int64_t{ix} * pixelBytes;
     block.offset[i] = offset;
     if (kBilinear) {

@@ -17,7 +17,7 @@ namespace {
 // coordinates (NaN tracked on its own, as min and max would drop it).
 template <bool kBilinear>
 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned int n, SBlock& block) noexcept {
-  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d bias = _mm_set1_pd(kNearestBias);
   const __m128i stride = _mm_set1_epi32(static_cast<int>(g.stride));
   const __m128i pixel = _mm_set1_epi32(static_cast<int>(g.pixelBytes));
   const SPrefetch f = PrefetchOf(g, fetch);
@@ -31,24 +31,16 @@ bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned
     low = _mm_min_pd(low, _mm_min_pd(a, b));
     high = _mm_max_pd(high, _mm_max_pd(a, b));
     nan = _mm_or_pd(nan, _mm_cmpunord_pd(a, b));
-    // Truncation is floor for a block that passes the check (a nearest
-    // point in [-0.5, 0) truncates to its nearest pixel 0); the values of
-    // one that fails are never read.
-    const __m128i ia = _mm_cvttpd_epi32(a);
-    const __m128i ib = _mm_cvttpd_epi32(b);
-    const __m128d fa = _mm_sub_pd(a, _mm_cvtepi32_pd(ia));
-    const __m128d fb = _mm_sub_pd(b, _mm_cvtepi32_pd(ib));
-    __m128i xy = _mm_unpacklo_epi64(ia, ib);
+    // Truncation is floor for a block that passes the check, or the
+    // nearest pixel (see kNearestBias); the values of one that fails are
+    // never read.
+    const __m128i ia = _mm_cvttpd_epi32(kBilinear ? a : _mm_add_pd(a, bias));
+    const __m128i ib = _mm_cvttpd_epi32(kBilinear ? b : _mm_add_pd(b, bias));
     if (kBilinear) {
-      _mm_storeu_pd(block.f + 2 * i, fa);
-      _mm_storeu_pd(block.f + 2 * i + 2, fb);
-    } else {
-      // The pixel after where the fraction is one half or more: the
-      // comparisons' all-ones lanes, their low halves gathered, are -1.
-      const __m128 up = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpge_pd(fa, half)), _mm_castpd_ps(_mm_cmpge_pd(fb, half)),
-                                       _MM_SHUFFLE(2, 0, 2, 0));
-      xy = _mm_sub_epi32(xy, _mm_castps_si128(up));
+      _mm_storeu_pd(block.f + 2 * i, _mm_sub_pd(a, _mm_cvtepi32_pd(ia)));
+      _mm_storeu_pd(block.f + 2 * i + 2, _mm_sub_pd(b, _mm_cvtepi32_pd(ib)));
     }
+    const __m128i xy = _mm_unpacklo_epi64(ia, ib);
     // ix * pixelBytes + iy * stride in two 64-bit lanes, with unsigned
     // 32-bit factors (wrapping harmlessly where the check fails).
     const __m128i offset = _mm_add_epi64(_mm_mul_epu32(xy, pixel), _mm_mul_epu32(_mm_srli_epi64(xy, 32), stride));
