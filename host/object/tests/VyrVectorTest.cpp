@@ -66,7 +66,6 @@ struct SCounted {
   SCounted(const SCounted& other) noexcept : value(other.value) { ++s_nAlive; }
   SCounted& operator=(const SCounted&) noexcept = default;
   ~SCounted() { --s_nAlive; }
-  friend bool operator==(const SCounted& a, const SCounted& b) { return a.value == b.value; }
   int value = 0;
 };
 
