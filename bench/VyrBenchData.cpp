@@ -154,6 +154,9 @@ std::size_t ReadCacheSize(const std::string& path) {
 const SVyrCacheSize& LastLevelCache() {
   static const SVyrCacheSize size = [] {
     SVyrCacheSize found{0, ""};
+    if (const char* given = std::getenv("VYR_BENCH_LLC_BYTES"); given != nullptr && std::atoll(given) > 0) {
+      return SVyrCacheSize{static_cast<std::size_t>(std::atoll(given)), "VYR_BENCH_LLC_BYTES"};
+    }
     int level = 0;
     for (int index = 0; index < 16; ++index) {
       char dir[64];

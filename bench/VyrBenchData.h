@@ -28,6 +28,8 @@ struct SVyrCacheSize {
 };
 /// The largest cache of processor 0 under /sys/devices/system/cpu/cpu0/cache,
 /// else sysconf(_SC_LEVEL3_CACHE_SIZE) (or level 2), else 32 MiB; found once.
+/// VYR_BENCH_LLC_BYTES in the environment overrides it (CI makes the
+/// out-of-cache cases small with it, as it judges no time).
 const SVyrCacheSize& LastLevelCache();
 
 /// The side of the image of the given format: kBenchSide in cache; out of
