@@ -1,6 +1,7 @@
-// Extraction (nearest and bilinear) and injection on 4096 x 4096 images of
-// u8, u16 and f32 with 1 and 3 channels, along lines and at scattered
-// points, with the pixels in cache and out of it.
+// Extraction (nearest and bilinear) and injection on images of u8, u16 and
+// f32 with 1 and 3 channels, along lines and at scattered points, with the
+// pixels in cache (4096 x 4096) and out of it (images and point pools sized
+// from the last-level cache, see VyrBenchData.h).
 #include "VyrBenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -27,8 +28,8 @@ std::vector<std::unique_ptr<CVyrRxLine>> Regions(CVyrImage& image, const SVyrSce
 
 void BM_Extract(benchmark::State& state, EVyrPixelType type, int channels, bool bilinear, EVyrPath path,
                 EVyrCache cache) {
-  CVyrImage& image = BenchImage(type, channels);
-  const SVyrScene& scene = BenchScene(path, cache);
+  CVyrImage& image = BenchImage(type, channels, cache);
+  const SVyrScene& scene = BenchScene(path, cache, image);
   const auto regions = Regions(image, scene);
   CVyrImage profile;
   // Check once: every value as the rule gives it (a sample of the pool).
@@ -52,8 +53,8 @@ void BM_Extract(benchmark::State& state, EVyrPixelType type, int channels, bool 
 // Injects values into the nearest pixels; the later of two points on one
 // pixel wins.
 void BM_Inject(benchmark::State& state, EVyrPixelType type, int channels, EVyrPath path, EVyrCache cache) {
-  CVyrImage& image = BenchImage(type, channels);
-  const SVyrScene& scene = BenchScene(path, cache);
+  CVyrImage& image = BenchImage(type, channels, cache);
+  const SVyrScene& scene = BenchScene(path, cache, image);
   const auto regions = Regions(image, scene);
   // Values to write: what the first set reads, so the image keeps its range.
   CVyrImage values;
@@ -80,13 +81,14 @@ void BM_Inject(benchmark::State& state, EVyrPixelType type, int channels, EVyrPa
   std::unordered_map<std::int64_t, int> last;
   const TVyrPhsPointList& first = scene.sets[0];
   for (unsigned int i = 0; i < first.GetSize(); ++i) {
-    const auto px = static_cast<std::int64_t>(std::floor(first.GetStorage()[i].x + 0.5));
-    const auto py = static_cast<std::int64_t>(std::floor(first.GetStorage()[i].y + 0.5));
-    last[py * kBenchSide + px] = static_cast<int>(i);
+    const TVyrPhsPoint& p = first.GetStorage()[i];
+    const auto px = static_cast<std::int64_t>(p.x - std::floor(p.x) >= 0.5 ? std::floor(p.x) + 1.0 : std::floor(p.x));
+    const auto py = static_cast<std::int64_t>(p.y - std::floor(p.y) >= 0.5 ? std::floor(p.y) + 1.0 : std::floor(p.y));
+    last[py * image.GetWidth() + px] = static_cast<int>(i);
   }
   for (const auto& [pixel, index] : last) {
     for (int c = 0; c < channels; ++c) {
-      if (image.GetValue(static_cast<int>(pixel % kBenchSide), static_cast<int>(pixel / kBenchSide), c) !=
+      if (image.GetValue(static_cast<int>(pixel % image.GetWidth()), static_cast<int>(pixel / image.GetWidth()), c) !=
           values.GetValue(index, 0, c)) {
         state.SkipWithError("a pixel does not hold the last value injected into it");
         return;
@@ -103,7 +105,8 @@ void BM_Inject(benchmark::State& state, EVyrPixelType type, int channels, EVyrPa
   state.SetItemsProcessed(points);
 }
 
-// Registered grouped by image format, so that each image is filled once.
+// Registered grouped by image format and cache, so that each image is filled
+// once.
 const bool kRegistered = [] {
   const EVyrPixelType types[] = {VYR_PIXEL_U8, VYR_PIXEL_U16, VYR_PIXEL_F32};
   const EVyrPath paths[] = {EVyrPath::Line, EVyrPath::Scattered};
@@ -111,9 +114,9 @@ const bool kRegistered = [] {
   for (const EVyrPixelType type : types) {
     for (const int channels : {1, 3}) {
       const std::string format = std::string(TypeName(type)) + "x" + std::to_string(channels);
-      for (const EVyrPath path : paths) {
-        for (const EVyrCache cache : caches) {
-          const std::string where = BenchScene(path, cache).name;
+      for (const EVyrCache cache : caches) {
+        for (const EVyrPath path : paths) {
+          const std::string where = SceneName(path, cache);
           for (const bool bilinear : {false, true}) {
             benchmark::RegisterBenchmark(
                 ("BM_Extract/" + format + "/" + (bilinear ? "bilinear/" : "nearest/") + where).c_str(), BM_Extract,

@@ -1,5 +1,6 @@
 // The line's samples: CalcPhsCoords through GetPhysicalCoords after a move,
-// and the diagonal stepping alone against plain memory writes.
+// into a list kept between calls and into a new list each time, and the
+// diagonal stepping alone against plain stores of the same points.
 #include "VyrBenchData.h"
 
 #include "VyrLineSampling.h"
@@ -53,7 +54,7 @@ double LengthOf(const TVyrLogPointList& points) {
   return vyr::line::Length(std::fabs(double(b.x) - a.x) + 1.0, std::fabs(double(b.y) - a.y) + 1.0);
 }
 
-void BM_LineSamples(benchmark::State& state, bool diagonal) {
+void BM_LineSamples(benchmark::State& state, bool diagonal, bool fresh) {
   const std::int64_t samples = state.range(0);
   const TVyrLogPointList here = LineOf(samples, diagonal, 0);
   const TVyrLogPointList there = LineOf(samples, diagonal, 1);
@@ -87,14 +88,22 @@ void BM_LineSamples(benchmark::State& state, bool diagonal) {
   for (auto _ : state) {
     moved = !moved;
     line.SetLogicalCoords(moved ? there : here);
-    line.GetPhysicalCoords(&out);
-    benchmark::DoNotOptimize(out.GetStorage());
+    if (fresh) {
+      // How user code is mostly written: a new list every time.
+      TVyrPhsPointList list;
+      line.GetPhysicalCoords(&list);
+      benchmark::DoNotOptimize(list.GetStorage());
+    } else {
+      line.GetPhysicalCoords(&out);
+      benchmark::DoNotOptimize(out.GetStorage());
+    }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(out.GetSize()));
 }
-BENCHMARK_CAPTURE(BM_LineSamples, diagonal, true)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK_CAPTURE(BM_LineSamples, horizontal, false)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_LineSamples, diagonal, true, false)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_LineSamples, diagonal_fresh_list, true, true)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK_CAPTURE(BM_LineSamples, horizontal, false, false)->Arg(100)->Arg(10000)->Arg(1000000);
 
 // The diagonal stepping alone, into a list of the right size.
 void BM_DiagonalStepping(benchmark::State& state, vyr::line::EStepping stepping) {

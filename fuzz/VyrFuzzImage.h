@@ -163,11 +163,12 @@ inline void VyrFuzzCreate(CVyrFuzzInput& in, CVyrImage& image, int maxSide) {
   VyrFuzzFill(in, image);
 }
 
-/// The nearest pixel of a point, (floor(x + 0.5), floor(y + 0.5)); false when
-/// it lies outside a width x height image (NaN and infinities included).
+/// The nearest pixel of a point: per coordinate floor, and one more where the
+/// fraction is one half or more; false when it lies outside a width x height
+/// image (NaN and infinities included).
 inline bool VyrFuzzNearest(double x, double y, int width, int height, int& px, int& py) noexcept {
-  const double rx = std::floor(x + 0.5);
-  const double ry = std::floor(y + 0.5);
+  const double rx = x - std::floor(x) >= 0.5 ? std::floor(x) + 1.0 : std::floor(x);
+  const double ry = y - std::floor(y) >= 0.5 ? std::floor(y) + 1.0 : std::floor(y);
   if (!(rx >= 0.0 && rx < static_cast<double>(width) && ry >= 0.0 && ry < static_cast<double>(height))) {
     return false;
   }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release preset and prints the speed of this library against
 # OpenCV, measured in one process on the same points: a table of
-# ours/OpenCV ratios per case (see bench/VyrOpenCvComparison.cpp).
+# ours/OpenCV ratios per case (see bench/VyrOpenCvComparison.cpp). Then the
+# Python module against scikit-image and scipy (python/bench/): set_samples
+# and extraction against numpy and map_coordinates, profile_line against
+# skimage.measure.profile_line, and 100-sample calls made by 8 threads.
 #
-#   scripts/bench.sh                  the comparison (about a minute)
+#   scripts/bench.sh                  the comparison (a few minutes), then Python
 #   scripts/bench.sh --quick          one short round per case
-#   scripts/bench.sh --filter u8x1    only the cases whose name contains u8x1
+#   scripts/bench.sh --filter u8x1    only the C++ cases whose name contains u8x1
+#                                     (and no Python)
 #
 # Installs what is missing first (OpenCV's development package among it, used
 # by the comparison only). For steadier figures run it on an idle machine;
@@ -17,5 +21,18 @@ bash scripts/setup.sh
 bash scripts/apt-install.sh libopencv-dev
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "${JOBS:-$(nproc)}" --target vyr_bench vyr_bench_opencv
-exec build/release/bench/vyr_bench_opencv "$@"
+cmake --build --preset release -j "${JOBS:-$(nproc)}" --target vyr_bench vyr_bench_opencv vyrsampler_python
+build/release/bench/vyr_bench_opencv "$@"
+
+quick=()
+for arg in "$@"; do
+  case "$arg" in
+  --quick) quick=(--quick) ;;
+  --filter) exit 0 ;;
+  esac
+done
+for script in bench_samples.py bench_profile_line.py; do
+  echo
+  echo "python/bench/$script"
+  PYTHONPATH=build/release/python /usr/bin/python3 "python/bench/$script" "${quick[@]}"
+done

@@ -56,10 +56,11 @@ py::array ToArray(const TVyrPhsPointList& samples) {
   return xy;
 }
 
-// An (N, 2) array of x, y as a point list; an empty array gives an empty list.
-TVyrPhsPointList ToSamples(const py::handle& samples) {
+// An (N, 2) array of x, y as float64, checked; `count` receives N (0 for an
+// empty array).
+DoubleArray SampleArray(const py::handle& samples, unsigned int* count) {
   const py::module_ numpy = py::module_::import("numpy");
-  const DoubleArray xy = DoubleArray::ensure(numpy.attr("asarray")(samples, py::arg("dtype") = "float64"));
+  DoubleArray xy = DoubleArray::ensure(numpy.attr("asarray")(samples, py::arg("dtype") = "float64"));
   if (!xy) {
     throw py::error_already_set();
   }
@@ -67,20 +68,12 @@ TVyrPhsPointList ToSamples(const py::handle& samples) {
   if (!empty && (xy.ndim() != 2 || xy.shape(1) != 2)) {
     throw py::value_error("samples must be an (N, 2) array of x, y, got shape " + FormatShape(xy));
   }
-  const py::ssize_t count = empty ? 0 : xy.shape(0);
-  if (count > std::numeric_limits<unsigned int>::max()) {
+  const py::ssize_t n = empty ? 0 : xy.shape(0);
+  if (n > std::numeric_limits<unsigned int>::max()) {
     throw py::value_error("samples must number fewer than 2**32");
   }
-  TVyrPhsPointList list;
-  CVyrPyGil gil;
-  gil.ReleaseFor(static_cast<std::size_t>(count));
-  list.SetSize(static_cast<unsigned int>(count));
-  const double* in = xy.data();
-  for (TVyrPhsPoint& p : list) {
-    p.x = *in++;
-    p.y = *in++;
-  }
-  return list;
+  *count = static_cast<unsigned int>(n);
+  return xy;
 }
 
 std::size_t CountOfCurve(const CVyrRoiCoords& coords) {
@@ -263,8 +256,12 @@ void CVyrPyRegion::Reset() {
 }
 
 void CVyrPyRegion::SetSamples(const py::object& samples) {
-  TVyrPhsPointList list = ToSamples(samples);
-  Locked([&](CVyrPyGil&) { InstallSamples(std::move(list)); });
+  unsigned int count = 0;
+  const DoubleArray xy = SampleArray(samples, &count);
+  Locked([&](CVyrPyGil& gil) {
+    gil.ReleaseFor(count);
+    FillSamples(xy.data(), count);
+  });
 }
 
 CVyrPyRegion::SSnapshot CVyrPyRegion::Snapshot() {
@@ -299,8 +296,11 @@ py::tuple CVyrPyRegion::GetState() {
 
 void CVyrPyRegion::SetState(const py::handle& samples) {
   if (!samples.is_none()) {
-    TVyrPhsPointList list = ToSamples(samples);
-    InstallSamples(std::move(list));
+    unsigned int count = 0;
+    const DoubleArray xy = SampleArray(samples, &count);
+    CVyrPyGil gil;
+    gil.ReleaseFor(count);
+    FillSamples(xy.data(), count);
   }
 }
 

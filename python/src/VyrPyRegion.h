@@ -45,6 +45,17 @@ public:
   const TVyrPhsPointList& GetStoredSamples() const noexcept { return this->m_PhsCoords; }
   /// Installs `samples`, as SetPhysicalCoords does, without copying them.
   void InstallSamples(TVyrPhsPointList&& samples) noexcept { this->m_PhsCoords = std::move(samples); }
+  /// Makes the samples the `count` points of `xy` (x and y in turn), written
+  /// into the list the region has: no list in between, and no allocation
+  /// when the list has room. Throws std::bad_alloc (the samples unchanged).
+  void FillSamples(const double* xy, unsigned int count) {
+    this->m_PhsCoords.SetSize(count);
+    for (TVyrPhsPoint& p : this->m_PhsCoords) {
+      p.x = xy[0];
+      p.y = xy[1];
+      xy += 2;
+    }
+  }
   const CVyrRoiCoords& GetCoords() const noexcept { return this->m_LogCoords; }
 };
 
@@ -94,6 +105,8 @@ protected:
   virtual const TVyrPhsPointList* EnsureSamples() = 0;
   virtual const TVyrPhsPointList& GetStoredSamples() const noexcept = 0;
   virtual void InstallSamples(TVyrPhsPointList&& samples) noexcept = 0;
+  /// See TVyrPyRx::FillSamples.
+  virtual void FillSamples(const double* xy, unsigned int count) = 0;
   /// How many samples the next extraction uses: the stored ones, or the
   /// number the shape computes from its points (0 when it cannot).
   virtual std::size_t CountSamples() const = 0;
@@ -160,6 +173,7 @@ protected:
   const TVyrPhsPointList* EnsureSamples() override { return m_Rx.EnsureSamples(); }
   const TVyrPhsPointList& GetStoredSamples() const noexcept override { return m_Rx.GetStoredSamples(); }
   void InstallSamples(TVyrPhsPointList&& samples) noexcept override { m_Rx.InstallSamples(std::move(samples)); }
+  void FillSamples(const double* xy, unsigned int count) override { m_Rx.FillSamples(xy, count); }
   std::size_t CountSamples() const override {
     const std::size_t stored = m_Rx.GetStoredSamples().GetSize();
     return stored != 0 ? stored : CountFromPoints(m_Rx.GetCoords());

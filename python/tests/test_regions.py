@@ -213,6 +213,14 @@ def test_installed_samples_are_used_until_the_points_change():
     assert line.extract(dtype=np.uint16).tolist() == [4003]
     with pytest.raises(ValueError, match=r"\(N, 2\) array"):
         line.set_samples(np.zeros((3, 3)))
+    assert line.samples().tolist() == [[3.0, 4.0]]  # a refused array changes nothing
+    # The samples are copied into the region's own list, which shrinks and grows.
+    xy = np.array([[1.0, 2.0], [5.0, 6.0], [7.0, 8.0]])
+    line.set_samples(xy)
+    xy[0] = (9.0, 9.0)
+    assert line.samples().tolist() == [[1.0, 2.0], [5.0, 6.0], [7.0, 8.0]]
+    line.set_samples(xy[1:, ::-1])
+    assert line.samples().tolist() == [[6.0, 5.0], [8.0, 7.0]]
 
 
 def test_copies():

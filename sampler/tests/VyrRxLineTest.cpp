@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -342,6 +343,27 @@ TEST(VyrRxLine, PropertiesOfRandomLines) {
       EXPECT_TRUE(std::equal(s.begin(), s.end(), std::make_reverse_iterator(r.end())));
     }
   }
+}
+
+// The samples the library writes carry the same virtual table as points made
+// here: one table for the library and its callers, so that the compiler's
+// guess of a point's type holds on both sides.
+TEST(VyrRxLine, SamplesShareTheCallersVirtualTable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a DLL keeps its own copy of a template's virtual table";
+#else
+  CVyrImage image;
+  ASSERT_EQ(image.Create(20, 10, VYR_PIXEL_U8), CVyrImage::ERR_NONE);
+  CVyrRxLine line(&image, TVyrLogPointList{{0, 0}, {19, 9}});
+  TVyrPhsPointList out;
+  ASSERT_TRUE(line.GetPhysicalCoords(&out));
+  const TVyrPhsPoint here(1.0, 2.0);
+  const void* theirs = nullptr;
+  const void* ours = nullptr;
+  std::memcpy(&theirs, static_cast<const void*>(out.GetStorage()), sizeof theirs);
+  std::memcpy(&ours, static_cast<const void*>(&here), sizeof ours);
+  EXPECT_EQ(theirs, ours);
+#endif
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # CI: runs every benchmark once with a minimal time, so that each builds,
 # checks its result against the rule and runs; no timing is judged. Uses the
-# release build that ./build.sh test made. About 5 seconds and 0.6 GB.
+# release build that ./build.sh test made. The out-of-cache cases are sized
+# for a cache of 4 MiB here (images of 4096 x 4096, the least), not the
+# machine's. About 10 seconds and 1 GB.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+export VYR_BENCH_LLC_BYTES=4194304
 
 bench="${VYR_BENCH_DIR:-build/release/bench}"
 if [ ! -x "$bench/vyr_bench" ]; then

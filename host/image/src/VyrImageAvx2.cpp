@@ -20,7 +20,7 @@ VYR_TARGET_AVX2 inline std::uint32_t PackBytes(__m128i four) noexcept {
 template <bool kBilinear>
 VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned int n,
                                    SBlock& block) noexcept {
-  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d bias = _mm256_set1_pd(kNearestBias);
   const __m256i stride = _mm256_set1_epi32(static_cast<int>(g.stride));
   const __m256i pixel = _mm256_set1_epi32(static_cast<int>(g.pixelBytes));
   const SPrefetch f = PrefetchOf(g, fetch);
@@ -30,17 +30,17 @@ VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPo
   unsigned int i = 0;
   for (; i + 4 <= n; i += 4) {
     // x, y of points i and i + 1, and of i + 2 and i + 3.
-    __m256d ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i].x)), _mm_loadu_pd(&p[i + 1].x), 1);
-    __m256d cd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i + 2].x)), _mm_loadu_pd(&p[i + 3].x), 1);
-    if (!kBilinear) {
-      ab = _mm256_add_pd(ab, half);
-      cd = _mm256_add_pd(cd, half);
-    }
+    const __m256d ab =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i].x)), _mm_loadu_pd(&p[i + 1].x), 1);
+    const __m256d cd =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[i + 2].x)), _mm_loadu_pd(&p[i + 3].x), 1);
     low = _mm256_min_pd(low, _mm256_min_pd(ab, cd));
     high = _mm256_max_pd(high, _mm256_max_pd(ab, cd));
     nan = _mm256_or_pd(nan, _mm256_cmp_pd(ab, cd, _CMP_UNORD_Q));
-    const __m128i iab = _mm256_cvttpd_epi32(ab);
-    const __m128i icd = _mm256_cvttpd_epi32(cd);
+    // Truncation is floor for a block that passes the check, or the
+    // nearest pixel (see kNearestBias).
+    const __m128i iab = _mm256_cvttpd_epi32(kBilinear ? ab : _mm256_add_pd(ab, bias));
+    const __m128i icd = _mm256_cvttpd_epi32(kBilinear ? cd : _mm256_add_pd(cd, bias));
     if (kBilinear) {
       _mm256_storeu_pd(block.f + 2 * i, _mm256_sub_pd(ab, _mm256_cvtepi32_pd(iab)));
       _mm256_storeu_pd(block.f + 2 * i + 4, _mm256_sub_pd(cd, _mm256_cvtepi32_pd(icd)));
@@ -50,14 +50,25 @@ VYR_TARGET_AVX2 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPo
     const __m256i offset =
         _mm256_add_epi64(_mm256_mul_epu32(xy, pixel), _mm256_mul_epu32(_mm256_srli_epi64(xy, 32), stride));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.offset + i), offset);
+#if defined(__x86_64__) || defined(_M_X64)
+    // From the register: loading the offsets back from the 32-byte store
+    // just made stalls on store forwarding.
+    const __m128i offsetAb = _mm256_castsi256_si128(offset);
+    const __m128i offsetCd = _mm256_extracti128_si256(offset, 1);
+    PrefetchPixels<kBilinear>(f, _mm_cvtsi128_si64(offsetAb));
+    PrefetchPixels<kBilinear>(f, _mm_extract_epi64(offsetAb, 1));
+    PrefetchPixels<kBilinear>(f, _mm_cvtsi128_si64(offsetCd));
+    PrefetchPixels<kBilinear>(f, _mm_extract_epi64(offsetCd, 1));
+#else
     PrefetchPixels<kBilinear>(f, block.offset[i]);
     PrefetchPixels<kBilinear>(f, block.offset[i + 1]);
     PrefetchPixels<kBilinear>(f, block.offset[i + 2]);
     PrefetchPixels<kBilinear>(f, block.offset[i + 3]);
+#endif
   }
   const __m256d limit = _mm256_set_pd(g.maxY, g.maxX, g.maxY, g.maxX);
   const __m256d inside =
-      _mm256_and_pd(_mm256_cmp_pd(low, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(high, limit, _CMP_LT_OQ));
+      _mm256_and_pd(_mm256_cmp_pd(low, _mm256_set1_pd(g.low), _CMP_GE_OQ), _mm256_cmp_pd(high, limit, _CMP_LT_OQ));
   if (_mm256_movemask_pd(inside) != 15 || _mm256_movemask_pd(nan) != 0) {
     return false;
   }

@@ -10,8 +10,9 @@ SGeometry GeometryOf(const SView& src, std::size_t sampleSize, bool bilinear) no
   return {src.data,
           src.stride,
           pixelBytes,
-          bilinear ? src.width - 1.0 : static_cast<double>(src.width),
-          bilinear ? src.height - 1.0 : static_cast<double>(src.height),
+          bilinear ? 0.0 : -0.5,
+          bilinear ? src.width - 1.0 : src.width - 0.5,
+          bilinear ? src.height - 1.0 : src.height - 0.5,
           reach,
           reach >= 8,
           src.stride >= 0 && src.stride <= 0x7fffffff};

@@ -52,9 +52,27 @@ struct SNearest {
   int y;
 };
 
+// The nearest pixel of x: floor(x), or the pixel after it where x lies half
+// a pixel or more beyond floor(x). Decided from x itself: x - floor(x) is
+// exact for x >= 0, and where it rounds (-1 < x < 0) it cannot cross 0.5.
+// (floor(x + 0.5) would put 0.49999999999999994 into pixel 1: the sum rounds
+// up to 1.) NaN stays NaN and an infinity stays infinite.
+inline double NearestPixel(double x) noexcept {
+  const double f = std::floor(x);
+  return x - f >= 0.5 ? f + 1.0 : f;
+}
+
+// For x in [-0.5, 2^31), the nearest pixel is also x + kNearestBias
+// truncated: the sum reaches the next whole number exactly where
+// x - floor(x) >= 0.5 (a tie k + 0.5 gives k + 1 - 2^-54, which rounds up to
+// k + 1, to even for k = 0; 0.49999999999999994 gives 1 - 2^-53, below 1),
+// and a sum in [-2^-54, 0) truncates to 0. One addition, as cheap as
+// floor(x + 0.5) and without its fault.
+constexpr double kNearestBias = 0.49999999999999994; // 0.5 - 2^-54
+
 inline SNearest Locate(double x, double y, int width, int height) noexcept {
-  const double rx = std::floor(x + 0.5);
-  const double ry = std::floor(y + 0.5);
+  const double rx = NearestPixel(x);
+  const double ry = NearestPixel(y);
   // Written so that NaN fails every comparison.
   if (rx >= 0.0 && rx < static_cast<double>(width) && ry >= 0.0 && ry < static_cast<double>(height)) {
     return {true, static_cast<int>(rx), static_cast<int>(ry)};
@@ -99,7 +117,11 @@ struct SGeometry {
   const std::uint8_t* data;
   std::ptrdiff_t stride;
   std::ptrdiff_t pixelBytes;
-  double maxX; // bounds (exclusive) of x, or of x + 0.5 for nearest reading
+  // The bounds of a point that needs no check: low <= x < maxX and
+  // low <= y < maxY. For nearest reading, x in [-0.5, width - 0.5) is
+  // exactly a nearest pixel in [0, width).
+  double low;
+  double maxX;
   double maxY;
   std::ptrdiff_t reach; // from a point's first byte in a row to its last
   bool far;             // reach spans 8 bytes or more: prefetch the line of its end too
@@ -182,26 +204,26 @@ VYR_INLINE bool PrepareScalar(const SGeometry& g, EFetch fetch, const PhsPoint* 
   double top = std::numeric_limits<double>::infinity();
   double right = -std::numeric_limits<double>::infinity();
   double bottom = -std::numeric_limits<double>::infinity();
+  const double low = g.low;
   const double maxX = g.maxX;
   const double maxY = g.maxY;
   const std::ptrdiff_t stride = g.stride;
   const std::ptrdiff_t pixelBytes = g.pixelBytes;
   for (unsigned int i = first; i < n; ++i) {
-    // In the nearest case the bound applies to t = x + 0.5, whose floor is
-    // the nearest pixel: floor(t) lies in [0, width) exactly when t does.
-    const double x = kBilinear ? p[i].x : p[i].x + 0.5;
-    const double y = kBilinear ? p[i].y : p[i].y + 0.5;
+    const double x = p[i].x;
+    const double y = p[i].y;
     // Written so that NaN fails.
-    if (!(x >= 0.0 && x < maxX && y >= 0.0 && y < maxY)) {
+    if (!(x >= low && x < maxX && y >= low && y < maxY)) {
       return false;
     }
     left = std::min(left, x);
     top = std::min(top, y);
     right = std::max(right, x);
     bottom = std::max(bottom, y);
-    // Truncation is floor here: both are at least 0.
-    const int ix = static_cast<int>(x);
-    const int iy = static_cast<int>(y);
+    // Truncation is floor here (bilinear: x >= 0), or the nearest pixel
+    // (see kNearestBias).
+    const int ix = static_cast<int>(kBilinear ? x : x + kNearestBias);
+    const int iy = static_cast<int>(kBilinear ? y : y + kNearestBias);
     const std::int64_t offset = std::int64_t{iy} * stride + std::int64_t{ix} * pixelBytes;
     block.offset[i] = offset;
     if (kBilinear) {

@@ -17,7 +17,7 @@ namespace {
 // coordinates (NaN tracked on its own, as min and max would drop it).
 template <bool kBilinear>
 bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned int n, SBlock& block) noexcept {
-  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d bias = _mm_set1_pd(kNearestBias);
   const __m128i stride = _mm_set1_epi32(static_cast<int>(g.stride));
   const __m128i pixel = _mm_set1_epi32(static_cast<int>(g.pixelBytes));
   const SPrefetch f = PrefetchOf(g, fetch);
@@ -26,26 +26,23 @@ bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned
   __m128d nan = _mm_setzero_pd();
   unsigned int i = 0;
   for (; i + 2 <= n; i += 2) {
-    __m128d a = _mm_loadu_pd(&p[i].x); // x, y of a point: adjacent members
-    __m128d b = _mm_loadu_pd(&p[i + 1].x);
-    if (!kBilinear) {
-      a = _mm_add_pd(a, half);
-      b = _mm_add_pd(b, half);
-    }
+    const __m128d a = _mm_loadu_pd(&p[i].x); // x, y of a point: adjacent members
+    const __m128d b = _mm_loadu_pd(&p[i + 1].x);
     low = _mm_min_pd(low, _mm_min_pd(a, b));
     high = _mm_max_pd(high, _mm_max_pd(a, b));
     nan = _mm_or_pd(nan, _mm_cmpunord_pd(a, b));
-    // Truncation is floor for a block that passes the check; the values of
-    // one that fails are never read.
-    const __m128i ia = _mm_cvttpd_epi32(a);
-    const __m128i ib = _mm_cvttpd_epi32(b);
+    // Truncation is floor for a block that passes the check, or the
+    // nearest pixel (see kNearestBias); the values of one that fails are
+    // never read.
+    const __m128i ia = _mm_cvttpd_epi32(kBilinear ? a : _mm_add_pd(a, bias));
+    const __m128i ib = _mm_cvttpd_epi32(kBilinear ? b : _mm_add_pd(b, bias));
     if (kBilinear) {
       _mm_storeu_pd(block.f + 2 * i, _mm_sub_pd(a, _mm_cvtepi32_pd(ia)));
       _mm_storeu_pd(block.f + 2 * i + 2, _mm_sub_pd(b, _mm_cvtepi32_pd(ib)));
     }
+    const __m128i xy = _mm_unpacklo_epi64(ia, ib);
     // ix * pixelBytes + iy * stride in two 64-bit lanes, with unsigned
     // 32-bit factors (wrapping harmlessly where the check fails).
-    const __m128i xy = _mm_unpacklo_epi64(ia, ib);
     const __m128i offset = _mm_add_epi64(_mm_mul_epu32(xy, pixel), _mm_mul_epu32(_mm_srli_epi64(xy, 32), stride));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block.offset + i), offset);
 #if defined(__x86_64__) || defined(_M_X64)
@@ -57,7 +54,7 @@ bool PrepareVector(const SGeometry& g, EFetch fetch, const PhsPoint* p, unsigned
 #endif
   }
   const __m128d inside =
-      _mm_and_pd(_mm_cmpge_pd(low, _mm_setzero_pd()), _mm_cmplt_pd(high, _mm_set_pd(g.maxY, g.maxX)));
+      _mm_and_pd(_mm_cmpge_pd(low, _mm_set1_pd(g.low)), _mm_cmplt_pd(high, _mm_set_pd(g.maxY, g.maxX)));
   if (_mm_movemask_pd(inside) != 3 || _mm_movemask_pd(nan) != 0) {
     return false;
   }

@@ -14,6 +14,7 @@
 #include <vyr/VyrImage.h>
 #include <vyr/VyrSplineCoefficients.h>
 
+#include "VyrImageBlock.h"
 #include "VyrImageSamples.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode,
   } else {
     cc = FoldCoordinate(cc, flen, mode);
   }
-  const double base = order == 0 ? std::floor(cc + 0.5) : std::floor(cc);
+  const double base = order == 0 ? vyr::image::NearestPixel(cc) : std::floor(cc);
   const long long start = static_cast<long long>(base) - order / 2;
   for (int k = 0; k <= order; ++k) {
     const long long idx = start + k;
@@ -579,12 +580,12 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
   if (inside != nullptr) {
     const auto width = static_cast<double>(m_nWidth);
     const auto height = static_cast<double>(m_nHeight);
-    // The nearest pixel floor(x + 0.5) lies in 0..width-1 exactly when
-    // 0 <= x + 0.5 < width (and NaN fails both).
+    // The nearest pixel (NearestPixel) lies in 0..width-1 exactly when
+    // -0.5 <= x < width - 0.5 (and NaN fails both).
+    const double maxX = width - 0.5;
+    const double maxY = height - 0.5;
     for (unsigned int i = 0; i < count; ++i) {
-      const double rx = p[i].x + 0.5;
-      const double ry = p[i].y + 0.5;
-      inside[i] = rx >= 0.0 && rx < width && ry >= 0.0 && ry < height;
+      inside[i] = p[i].x >= -0.5 && p[i].x < maxX && p[i].y >= -0.5 && p[i].y < maxY;
     }
   }
   if (empty) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <vector>
@@ -276,8 +277,8 @@ TEST(VyrImagePointSet, InjectionWritesTheLastValueOfEachPixel) {
           const TVyrPhsPointList points = MixedPoints(19, 13, 600, random);
           for (unsigned int i = 0; i < points.GetSize(); ++i) {
             const TVyrPhsPoint& p = points.GetStorage()[i];
-            const double rx = std::floor(p.x + 0.5);
-            const double ry = std::floor(p.y + 0.5);
+            const double rx = p.x - std::floor(p.x) >= 0.5 ? std::floor(p.x) + 1.0 : std::floor(p.x);
+            const double ry = p.y - std::floor(p.y) >= 0.5 ? std::floor(p.y) + 1.0 : std::floor(p.y);
             if (rx >= 0.0 && rx < 19 && ry >= 0.0 && ry < 13) {
               for (int c = 0; c < channels; ++c) {
                 expected.SetValue(static_cast<int>(rx), static_cast<int>(ry), row.GetValue(static_cast<int>(i), 0, c),
@@ -295,6 +296,151 @@ TEST(VyrImagePointSet, InjectionWritesTheLastValueOfEachPixel) {
           }
         }
       }
+    }
+  }
+}
+
+// The nearest pixel of x is decided from x itself: floor(x), or the pixel
+// after it where x - floor(x) >= 0.5. floor(x + 0.5) puts 0.49999999999999994
+// into pixel 1, because x + 0.5 rounds up to 1.
+constexpr double kBelowHalf = 0.49999999999999994;
+constexpr int kSide = 8;
+
+struct SNearestCase {
+  double x;
+  int pixel; // -1: outside a kSide-wide image
+};
+
+std::vector<SNearestCase> NearestCases() {
+  return {
+      // Just below one half, and its neighbours.
+      {kBelowHalf, 0},
+      {std::nextafter(kBelowHalf, 0.0), 0},
+      {0.5, 1},
+      {std::nextafter(0.5, 1.0), 1},
+      // The negative mirror.
+      {-kBelowHalf, 0},
+      {-0.5, 0},
+      {std::nextafter(-0.5, -1.0), -1},
+      // k + 0.5 exactly, and beside it.
+      {2.5, 3},
+      {std::nextafter(2.5, 0.0), 2},
+      {std::nextafter(2.5, 3.0), 3},
+      {kSide - 1.5, kSide - 1},
+      {std::nextafter(kSide - 0.5, 0.0), kSide - 1},
+      {kSide - 0.5, -1},
+      // Odd integers beyond 2^52, where x + 0.5 rounds to the even one above.
+      {4503599627370497.0, -1},
+      {-4503599627370497.0, -1},
+  };
+}
+
+// 8 y + x + 64 c: a value names its pixel, in every sample type.
+CVyrImage CoordinateImage(int width, int height, EVyrPixelType type, int channels) {
+  CVyrImage image;
+  EXPECT_EQ(image.Create(width, height, type, channels), CVyrImage::ERR_NONE);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        image.SetValue(x, y, (kSide * y + x + 64 * c) % 256, c);
+      }
+    }
+  }
+  return image;
+}
+
+TEST(VyrImagePointSet, TheNearestPixelIsDecidedExactly) {
+  for (const EVyrPixelType type : {VYR_PIXEL_U8, VYR_PIXEL_U16, VYR_PIXEL_F32}) {
+    for (const int channels : {1, 3}) {
+      const CVyrImage image = CoordinateImage(kSide, kSide, type, channels);
+      for (const SNearestCase& c : NearestCases()) {
+        for (const bool alongY : {false, true}) {
+          // The case among points inside (a block for the kernels) and after
+          // a NaN (a block for the checked loop).
+          for (const bool checked : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::setprecision(17) << "x = " << c.x << ", format " << type << " x" << channels
+                         << (alongY ? ", along y" : "") << (checked ? ", checked" : ", kernel"));
+            TVyrPhsPointList points;
+            points.SetSize(64);
+            for (TVyrPhsPoint& p : points) {
+              p = TVyrPhsPoint(1.0, 1.0);
+            }
+            points[0] = checked ? TVyrPhsPoint(kNaN, 1.0) : TVyrPhsPoint(2.0, 2.0);
+            points[37] = alongY ? TVyrPhsPoint(1.0, c.x) : TVyrPhsPoint(c.x, 1.0);
+            CVyrImage dst;
+            ASSERT_EQ(dst.SetEmpty(VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+            ASSERT_EQ(image.GetPixelSet(points, &dst, false), CVyrImage::ERR_NONE);
+            for (int ch = 0; ch < channels; ++ch) {
+              const int x = alongY ? 1 : c.pixel;
+              const int y = alongY ? c.pixel : 1;
+              const double expected = c.pixel < 0 ? 0.0 : (kSide * y + x + 64 * ch) % 256;
+              EXPECT_EQ(dst.GetValue(37, 0, ch), expected) << "channel " << ch;
+              EXPECT_EQ(VyrRuleValue(image, points[37].x, points[37].y, ch, false), expected) << "the plain rule";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(VyrImagePointSet, NearestPixelOfLargeCoordinates) {
+  // One row of 2^21 + 2 pixels, pixel x holding x % 251.
+  constexpr int kWide = (1 << 21) + 2;
+  CVyrImage image;
+  ASSERT_EQ(image.Create(kWide, 1, VYR_PIXEL_U8), CVyrImage::ERR_NONE);
+  auto* row = static_cast<std::uint8_t*>(image.GetData());
+  for (int x = 0; x < kWide; ++x) {
+    row[x] = static_cast<std::uint8_t>(x % 251);
+  }
+  constexpr double k = 1 << 21;
+  const SNearestCase cases[] = {{k + 0.5, (1 << 21) + 1},
+                                {std::nextafter(k + 0.5, 0.0), 1 << 21},
+                                {std::nextafter(k, 0.0), 1 << 21},
+                                {std::nextafter(k - 0.5, 0.0), (1 << 21) - 1}};
+  for (const SNearestCase& c : cases) {
+    TVyrPhsPointList points{{c.x, 0.0}, {c.x, 0.0}, {c.x, 0.0}, {c.x, 0.0}};
+    CVyrImage dst;
+    ASSERT_EQ(image.GetPixelSet(points, &dst, false), CVyrImage::ERR_NONE);
+    EXPECT_EQ(dst.GetValue(3, 0), c.pixel % 251) << std::setprecision(17) << c.x;
+  }
+}
+
+// Where the nearest pixel decides more than the value read: whether a
+// bilinear read of a one-pixel-wide image is inside, which pixel an
+// injection writes, and GetValueSet's nearest reading and inside flags.
+TEST(VyrImagePointSet, EveryNearestDecisionIsExact) {
+  const CVyrImage narrow = CoordinateImage(1, 3, VYR_PIXEL_U16, 1);
+  const TVyrPhsPointList one{{kBelowHalf, 1.0}};
+  CVyrImage dst;
+  ASSERT_EQ(narrow.GetPixelSet(one, &dst, true), CVyrImage::ERR_NONE);
+  EXPECT_EQ(dst.GetValue(0, 0), kSide * 1);
+  EXPECT_EQ(VyrRuleValue(narrow, kBelowHalf, 1.0, 0, true), kSide * 1);
+
+  CVyrImage image = CoordinateImage(kSide, kSide, VYR_PIXEL_U16, 1);
+  CVyrImage values;
+  ASSERT_EQ(values.Create(1, 1, VYR_PIXEL_U16), CVyrImage::ERR_NONE);
+  values.SetValue(0, 0, 999.0);
+  ASSERT_EQ(image.SetPixelSet(one, &values), CVyrImage::ERR_NONE);
+  EXPECT_EQ(image.GetValue(0, 1), 999.0);
+  EXPECT_EQ(image.GetValue(1, 1), kSide + 1.0);
+
+  const CVyrImage coords = CoordinateImage(kSide, kSide, VYR_PIXEL_U16, 1);
+  for (const SNearestCase& c : NearestCases()) {
+    for (const EVyrBorderMode mode : {VYR_BORDER_CONSTANT, VYR_BORDER_NEAREST}) {
+      SCOPED_TRACE(testing::Message() << std::setprecision(17) << "x = " << c.x << ", mode " << mode);
+      const TVyrPhsPointList points{{c.x, 1.0}, {1.0, c.x}};
+      double read[2] = {-1.0, -1.0};
+      std::uint8_t inside[2] = {2, 2};
+      ASSERT_EQ(coords.GetValueSet(points, {0, mode, -7.0}, read, 2, inside, 2), CVyrImage::ERR_NONE);
+      // Beyond the border the nearest mode reads the border pixel.
+      const int pixel = c.pixel >= 0 ? c.pixel : c.x < 0.0 ? 0 : kSide - 1;
+      const bool constantOutside = c.pixel < 0 && mode == VYR_BORDER_CONSTANT;
+      EXPECT_EQ(read[0], constantOutside ? -7.0 : kSide * 1 + pixel);
+      EXPECT_EQ(read[1], constantOutside ? -7.0 : kSide * pixel + 1);
+      EXPECT_EQ(inside[0], c.pixel >= 0 ? 1 : 0);
+      EXPECT_EQ(inside[1], c.pixel >= 0 ? 1 : 0);
     }
   }
 }

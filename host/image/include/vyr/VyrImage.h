@@ -3,8 +3,9 @@
 // regions use to extract and inject values along a path.
 //
 // Coordinates: x runs along the width, y along the height, and the centre of
-// pixel (i, j) is at the point (i, j). A point's nearest pixel is
-// (floor(x + 0.5), floor(y + 0.5)).
+// pixel (i, j) is at the point (i, j). A point's nearest pixel is decided
+// per coordinate from x itself: floor(x), or floor(x) + 1 where
+// x - floor(x) >= 0.5 (so 0.49999999999999994 is in pixel 0, 0.5 in pixel 1).
 //
 //   CVyrImage image;
 //   image.Create(640, 480, VYR_PIXEL_U8);
