@@ -15,7 +15,8 @@ values back along the path (injection) and reports a bounding rectangle.
 
 Coordinates: x runs along the width (the array's second axis), y along the
 height (its first axis). The centre of pixel ``array[j, i]`` is the point
-(i, j), and a sample's nearest pixel is (floor(x + 0.5), floor(y + 0.5)).
+(i, j), and a sample's nearest pixel is (floor(x), floor(y)), each one more
+where the coordinate lies half a pixel or more past it.
 A sample whose nearest pixel lies outside the image reads 0 and is skipped
 on injection.
 

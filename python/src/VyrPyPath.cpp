@@ -3,6 +3,8 @@
 #include "VyrPyGil.h"
 #include "VyrPyRegion.h"
 
+#include <vyr/VyrNearestPixel.h>
+
 #include <cmath>
 #include <limits>
 #include <shared_mutex>
@@ -145,8 +147,8 @@ py::tuple CVyrPyPath::BoundingRect() const {
     CVyrPyGil gil;
     gil.ReleaseFor(m_Path.GetSampleCount());
     for (const TVyrPhsPoint& s : m_Path.GetSamples()) {
-      const double x = std::floor(s.x + 0.5);
-      const double y = std::floor(s.y + 0.5);
+      const double x = VyrNearestPixel(s.x);
+      const double y = VyrNearestPixel(s.y);
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);

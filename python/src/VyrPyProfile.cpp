@@ -5,6 +5,8 @@
 
 #include <pybind11/stl.h>
 
+#include <vyr/VyrNearestPixel.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,9 +371,10 @@ const char* const kPathBoundingRectDoc = R"doc(The inclusive rectangle of the sa
 Returns
 -------
 tuple of int
-    (left, top, right, bottom): the smallest and largest of
-    floor(x + 0.5) and floor(y + 0.5) over the samples, the pixels that
-    injection writes when they lie in the image.
+    (left, top, right, bottom): the smallest and largest of the samples'
+    nearest pixels (floor(x), one more where x lies half a pixel or more past
+    it; the same for y), the pixels that injection writes when they lie in
+    the image.
 )doc";
 
 } // namespace
@@ -479,8 +482,8 @@ std::vector<std::uint8_t> NearestInside(const TVyrPhsPointList& samples, int wid
   std::size_t i = 0;
   for (const TVyrPhsPoint& s : samples) {
     // NaN compares false: outside.
-    const double x = std::floor(s.x + 0.5);
-    const double y = std::floor(s.y + 0.5);
+    const double x = VyrNearestPixel(s.x);
+    const double y = VyrNearestPixel(s.y);
     inside[i++] = x >= 0.0 && x < width && y >= 0.0 && y < height ? 1 : 0;
   }
   return inside;

@@ -11,10 +11,19 @@ def coordinate_image(width, height, dtype=np.uint16):
     return (1000 * y + x).astype(dtype)
 
 
+def nearest_pixel(v):
+    """The nearest pixel of each coordinate: floor, one more from half a pixel past it.
+
+    Decided from v itself: np.floor(v + 0.5) would put 0.49999999999999994 into pixel 1.
+    """
+    whole = np.floor(v)
+    return np.where(v - whole >= 0.5, whole + 1, whole)
+
+
 def nearest_inside(xy, shape):
     """True for the samples whose nearest pixel lies inside an image of `shape`."""
-    col = np.floor(xy[:, 0] + 0.5)
-    row = np.floor(xy[:, 1] + 0.5)
+    col = nearest_pixel(xy[:, 0])
+    row = nearest_pixel(xy[:, 1])
     return (col >= 0) & (col < shape[1]) & (row >= 0) & (row < shape[0])
 
 

@@ -7,7 +7,7 @@ import pytest
 
 import vyrsampler as vs
 
-from support import coordinate_image, nearest_inside, random_pixels, regions_of
+from support import coordinate_image, nearest_inside, nearest_pixel, random_pixels, regions_of
 
 REDUCE_FUNCS = {"mean": np.mean, "median": np.median, "min": np.min, "max": np.max, "sum": np.sum, "none": None}
 # (width, reduce, order, mode, cval)
@@ -196,7 +196,7 @@ def test_paths_inject_along_their_samples_and_bound_them():
     values = np.arange(1, len(xy) + 1)
     path.inject(values)
     expected = np.zeros_like(pixels)
-    nearest = np.floor(xy + 0.5).astype(int)
+    nearest = nearest_pixel(xy).astype(int)
     inside = nearest_inside(xy, pixels.shape)
     for (col, row), v in zip(nearest[inside], values[inside]):  # in order: the later sample wins
         expected[row, col] = v
@@ -232,3 +232,16 @@ def test_paths_copy_and_pickle():
     ]:
         with pytest.raises(error):
             cls.__new__(cls).__setstate__(state)
+
+
+def test_a_path_just_short_of_half_a_pixel_reads_flags_and_bounds_the_first_column():
+    # 0.49999999999999994 lies nearer pixel 0 than pixel 1; on an image one
+    # pixel wide the flags and the rectangle must agree with what is read.
+    x = np.nextafter(0.5, 0.0)
+    pixels = np.array([[7], [8], [9]], dtype=np.uint8)
+    path = vs.Path(pixels, [(x, 0.0), (x, 2.0)])
+    assert np.all(path.samples()[:, 0] == x)
+    values, inside = path.extract(interpolate=False, return_inside=True)
+    assert inside.tolist() == [True, True, True]
+    assert values.tolist() == [7, 8, 9]
+    assert path.bounding_rect() == (0, 0, 0, 2)

@@ -2,14 +2,14 @@
 
 #include "VyrToolError.h"
 
-#include <cmath>
+#include <vyr/VyrNearestPixel.h>
 
 namespace {
 
 // The image's rule for reading a point: inside when its nearest pixel is.
 bool IsInside(const TVyrPhsPoint& p, const CVyrImage& image) {
-  const double x = std::floor(p.x + 0.5);
-  const double y = std::floor(p.y + 0.5);
+  const double x = VyrNearestPixel(p.x);
+  const double y = VyrNearestPixel(p.y);
   return x >= 0.0 && x < image.GetWidth() && y >= 0.0 && y < image.GetHeight();
 }
 

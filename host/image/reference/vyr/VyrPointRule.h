@@ -14,8 +14,10 @@
 /// tap is infinite (and none is NaN), the IEEE weighted sum of the taps of
 /// positive weight, taps of zero weight left out.
 inline double VyrRuleValue(const CVyrImage& image, double x, double y, int c, bool bilinear) {
-  // The nearest pixel: floor, and one more where the fraction is one half or
-  // more (never floor(x + 0.5), which rounds 0.49999999999999994 up).
+  // The nearest pixel, written out here rather than through VyrNearestPixel
+  // so that the reference does not share the code it checks: floor, and one
+  // more where the fraction is one half or more (never floor(x + 0.5), which
+  // rounds 0.49999999999999994 up).
   const double rx = x - std::floor(x) >= 0.5 ? std::floor(x) + 1.0 : std::floor(x);
   const double ry = y - std::floor(y) >= 0.5 ? std::floor(y) + 1.0 : std::floor(y);
   if (!(rx >= 0.0 && rx < image.GetWidth() && ry >= 0.0 && ry < image.GetHeight())) {
