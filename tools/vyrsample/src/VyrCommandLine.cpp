@@ -24,6 +24,7 @@ const char* const kOverview = R"(Examples:
   vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
   vyrsample info stack.tif
+  vyrsample view cells.png                                draw regions in a browser
 
 Coordinates of lines, circles and arcs are whole pixels; a path, and a line
 with --spacing inclusive, take fractions. x runs along the width, y along the
@@ -50,7 +51,7 @@ CVyrToolError UsageError(const std::string& message) { return CVyrToolError(mess
 } // namespace
 
 CVyrCommandLine::CVyrCommandLine()
-    : m_App("vyrsample: profiles of PNG and TIFF images along lines, circles, arcs and paths", "vyrsample"),
+    : m_App("vyrsample: profiles of PNG, TIFF, JPEG and GIF images along lines, circles, arcs and paths", "vyrsample"),
       m_pInject(nullptr), m_pInfo(nullptr), m_Coords{} {
   m_App.set_version_flag("--version", "vyrsample " VYR_VERSION);
   m_App.require_subcommand(1);

@@ -1,5 +1,5 @@
-// vyrsample: profiles of PNG and TIFF images along lines, circles and arcs,
-// from the command line. `vyrsample --help` lists the subcommands.
+// vyrsample: profiles of PNG, TIFF, JPEG and GIF images along lines, circles,
+// arcs and paths, from the command line. `vyrsample --help` lists the subcommands.
 #include "VyrCairoOutput.h"
 #include "VyrCommandLine.h"
 
