@@ -350,6 +350,9 @@ CVyrImage::ERR_TYPE CVyrImage::GetPixelSet(const PhsPointList& points, CVyrImage
       return err;
     }
     *dst = std::move(fresh);
+  } else {
+    // Written in place: what was made from its pixels before is stale.
+    dst->PixelsChanged();
   }
   const SView src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels, m_nPixelStride};
   vyr::image::ReadPixels(m_eType, outType, src, points, dst->m_pData, bilinear);
