@@ -15,6 +15,7 @@
 #include <vyr/VyrSplineCoefficients.h>
 
 #include "VyrImageSamples.h"
+#include "VyrImageSpan.h"
 
 #include <algorithm>
 #include <bit>
@@ -562,7 +563,24 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
   if (values == nullptr) {
     return ERR_NULL_POINTER;
   }
+  // Every argument is checked before anything is written.
   const bool empty = IsEmpty() || m_eType == VYR_PIXEL_NONE;
+  if (needed > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(double) ||
+      (!empty && options.order != 3 && count > static_cast<unsigned int>(std::numeric_limits<int>::max()))) {
+    return ERR_SIZE_OVERFLOW;
+  }
+  if (reinterpret_cast<std::uintptr_t>(values) % sizeof(double) != 0) {
+    return ERR_BAD_ALIGNMENT;
+  }
+  // Outputs over the pixels would change the image while it is read (and
+  // behind its stamp); outputs over each other would spoil one another.
+  const vyr::image::SSpan pixels = vyr::image::SpanOf(*this);
+  const vyr::image::SSpan valueBytes = vyr::image::SpanOf(values, static_cast<std::size_t>(needed) * sizeof(double));
+  const vyr::image::SSpan insideBytes = vyr::image::SpanOf(inside, inside != nullptr ? count : 0u);
+  if (vyr::image::Overlap(valueBytes, pixels) || vyr::image::Overlap(insideBytes, pixels) ||
+      vyr::image::Overlap(insideBytes, valueBytes)) {
+    return ERR_OVERLAPPING_DESTINATION;
+  }
   CVyrSplineCoefficients local;
   const CVyrSplineCoefficients* spline = coefficients;
   if (options.order == 3 && !empty) {
@@ -598,7 +616,8 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
   }
   // Every point through the point services' fast reading, written straight
   // into `values`: where every tap lies in the image it is this reading, bit
-  // for bit. The points near and beyond the border are then read again.
+  // for bit. The points near and beyond the border are then read again. The
+  // checks above leave this nothing to refuse.
   CVyrImage direct;
   const std::uint64_t rowBytes = needed * sizeof(double);
   if (count > static_cast<unsigned int>(std::numeric_limits<int>::max()) ||
