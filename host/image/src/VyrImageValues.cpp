@@ -470,8 +470,15 @@ std::uint64_t CVyrImage::GetSplineByteSize(EVyrBorderMode mode) const noexcept {
     return 0;
   }
   const auto pad = static_cast<std::uint64_t>(2 * PadFor(mode));
-  return (static_cast<std::uint64_t>(m_nWidth) + pad) * (static_cast<std::uint64_t>(m_nHeight) + pad) *
-         static_cast<std::uint64_t>(m_nChannels) * sizeof(double);
+  // Below 2^32 each; a product beyond 64 bits saturates rather than wraps.
+  const std::uint64_t width = static_cast<std::uint64_t>(m_nWidth) + pad;
+  const std::uint64_t height = static_cast<std::uint64_t>(m_nHeight) + pad;
+  const std::uint64_t plane = static_cast<std::uint64_t>(m_nChannels) * sizeof(double);
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  if (width * height > limit / plane) {
+    return limit;
+  }
+  return width * height * plane;
 }
 
 CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& options,
@@ -487,10 +494,12 @@ CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& opti
     return ERR_NONE;
   }
   const std::uint64_t bytes = GetSplineByteSize(options.mode);
-  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+  const int pad = PadFor(options.mode);
+  // The padded sides are ints too.
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) ||
+      m_nWidth > std::numeric_limits<int>::max() - 2 * pad || m_nHeight > std::numeric_limits<int>::max() - 2 * pad) {
     return ERR_SIZE_OVERFLOW;
   }
-  const int pad = PadFor(options.mode);
   const int width = m_nWidth + 2 * pad;
   const int height = m_nHeight + 2 * pad;
   const auto w = static_cast<std::ptrdiff_t>(width);

@@ -335,6 +335,35 @@ TEST(VyrImageValueSet, RefusesOverlappingOutputsAndWritesNothing) {
   }
 }
 
+// Coefficients too large to describe are refused before anything is made or
+// read (these views of one byte are never read): a byte size beyond 64 bits
+// saturates, and a side that the padding would take beyond an int is refused.
+TEST(VyrImageValueSet, SplineCoefficientsOfHugeViewsAreRefused) {
+  if (sizeof(void*) < 8) {
+    GTEST_SKIP() << "views this large need 64-bit addresses";
+  }
+  static std::uint8_t byte = 0;
+  // Padded by 12 a side, 2^30 x 2^29 pixels of four channels: 2^64 bytes of
+  // coefficients, which 64 bits would wrap to 0.
+  CVyrImage square;
+  ASSERT_EQ(square.AttachStrided(&byte, (1 << 30) - 24, (1 << 29) - 24, 1, 4, VYR_PIXEL_U8, 4), CVyrImage::ERR_NONE);
+  CVyrImage row; // 2^31 - 11 pixels a byte apart: 2^31 + 13 once padded
+  ASSERT_EQ(row.AttachStrided(&byte, std::numeric_limits<int>::max() - 10, 1, 1, 1, VYR_PIXEL_U8), CVyrImage::ERR_NONE);
+  ASSERT_EQ(square.GetSplineByteSize(VYR_BORDER_CONSTANT), std::numeric_limits<std::uint64_t>::max());
+  for (const EVyrBorderMode mode : {VYR_BORDER_CONSTANT, VYR_BORDER_NEAREST}) {
+    CVyrSplineCoefficients spline;
+    EXPECT_EQ(square.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_EQ(row.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_TRUE(spline.IsEmpty());
+    double value = -1.0;
+    std::uint8_t inside = 7;
+    EXPECT_EQ(row.GetValueSet(TVyrPhsPointList{{1.0, 0.0}}, {3, mode, 0.0}, &value, 1, &inside, 1),
+              CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(inside, 7);
+  }
+}
+
 // Coefficients are made for one image as it is, one mode and (in the constant
 // mode) one fill value; a change of the pixels makes them stale.
 TEST(VyrImageValueSet, SplineCoefficientsBelongToTheImageAsItIs) {

@@ -190,10 +190,12 @@ public:
 
   /// Makes the cubic B-spline coefficients of this image for the border
   /// mode (and fill value) of `options` into `*out`, replacing what it held.
-  /// Throws std::bad_alloc when memory runs out; `*out` is then unchanged.
+  /// Coefficients beyond memory addresses, or a padded side beyond an int,
+  /// fail with ERR_SIZE_OVERFLOW before anything is read. Throws
+  /// std::bad_alloc when memory runs out. On failure `*out` is unchanged.
   ERR_TYPE GetSplineCoefficients(const SVyrReadOptions& options, CVyrSplineCoefficients* out) const;
   /// Bytes that the spline coefficients of this image take for `mode`;
-  /// UINT64_MAX for an unknown mode.
+  /// UINT64_MAX for an unknown mode or a size beyond 64 bits.
   std::uint64_t GetSplineByteSize(EVyrBorderMode mode) const noexcept;
 
 private:
