@@ -158,11 +158,12 @@ public:
   /// converted with rounding and saturation. Points outside the image are
   /// skipped; where two points share a pixel the later one wins. Fails, writing
   /// nothing, when `src` holds fewer pixels than there are points or another
-  /// channel count. A `src` whose memory overlaps the bytes this image's
-  /// pixels span (one that wraps all of them or part of them) is
-  /// first copied, its rows that hold the pixels the points take, so the
-  /// result is that of an unshared copy of the source; that copy throws
-  /// std::bad_alloc when memory runs out, leaving this image unchanged.
+  /// channel count (or is null, or this image). A `src` whose memory
+  /// overlaps the bytes this image's pixels span (one that wraps all of them
+  /// or part of them) is first copied, its rows that hold the pixels the
+  /// points take, so the result is that of an unshared copy of the source;
+  /// that copy throws std::bad_alloc when memory runs out, leaving this
+  /// image unchanged.
   ERR_TYPE SetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const CVyrImage* src);
 
   /// Reads the values at `points` as exact doubles, with the interpolation
