@@ -47,14 +47,14 @@ inline double VyrFuzzPixelValue(CVyrFuzzInput& in) noexcept {
   }
 }
 
-/// The sample at pixel (x, y), channel c, read from the image's memory; the
-/// checks read pixels this way rather than through the image's own getters.
+/// The sample at pixel (x, y), channel c, read from the image's memory (its
+/// row and pixel strides); the checks read pixels this way rather than
+/// through the image's own getters.
 inline double VyrFuzzRead(const CVyrImage& image, int x, int y, int c) noexcept {
   const std::size_t size = VyrPixelTypeSize(image.GetPixelType());
-  const auto* p =
-      static_cast<const std::uint8_t*>(image.GetData()) + static_cast<std::ptrdiff_t>(y) * image.GetStride() +
-      (static_cast<std::size_t>(x) * static_cast<std::size_t>(image.GetChannels()) + static_cast<std::size_t>(c)) *
-          size;
+  const auto* p = static_cast<const std::uint8_t*>(image.GetData()) +
+                  static_cast<std::ptrdiff_t>(y) * image.GetStride() +
+                  static_cast<std::ptrdiff_t>(x) * image.GetPixelStride() + static_cast<std::size_t>(c) * size;
   switch (image.GetPixelType()) {
   case VYR_PIXEL_U8: return static_cast<double>(*p);
   case VYR_PIXEL_U16: {
@@ -101,10 +101,8 @@ inline double VyrFuzzStored(double value, EVyrPixelType type) noexcept {
 /// the image converts what it stores (VyrFuzzStored).
 inline void VyrFuzzWrite(CVyrImage& image, int x, int y, int c, double value) noexcept {
   const std::size_t size = VyrPixelTypeSize(image.GetPixelType());
-  auto* p =
-      static_cast<std::uint8_t*>(image.GetData()) + static_cast<std::ptrdiff_t>(y) * image.GetStride() +
-      (static_cast<std::size_t>(x) * static_cast<std::size_t>(image.GetChannels()) + static_cast<std::size_t>(c)) *
-          size;
+  auto* p = static_cast<std::uint8_t*>(image.GetData()) + static_cast<std::ptrdiff_t>(y) * image.GetStride() +
+            static_cast<std::ptrdiff_t>(x) * image.GetPixelStride() + static_cast<std::size_t>(c) * size;
   const double stored = VyrFuzzStored(value, image.GetPixelType());
   switch (image.GetPixelType()) {
   case VYR_PIXEL_U8: *p = static_cast<std::uint8_t>(stored); break;

@@ -8,14 +8,20 @@
 //     only when every argument is valid;
 //   - GetPixelSet with arbitrary points into any destination (untyped, typed
 //     empty, of any shape, of the result's shape and wrapping a caller
-//     buffer, the image itself, none): the result's format and shape, one
-//     pixel per point, the nearest pixel's value or 0 outside, a centre
-//     sample read as that pixel when interpolating, and a destination of the
-//     right shape written in place;
-//   - SetPixelSet with arbitrary points from any source: refused exactly when
-//     the source is too small, of another channel count, the image itself or
-//     none, and then nothing is written; otherwise each hit pixel holds the
-//     last point's value and no other pixel changes.
+//     buffer, wrapping the image's own pixels, the image itself, none): the
+//     result's format and shape, one pixel per point, the nearest pixel's
+//     value or 0 outside, a centre sample read as that pixel when
+//     interpolating, a destination of the right shape written in place, and
+//     a new stamp for the destination; one over the image's pixels refused
+//     with ERR_OVERLAPPING_DESTINATION, nothing written and no stamp changed;
+//   - SetPixelSet with arbitrary points from any source, the image's own
+//     pixels wrapped included: refused exactly when the source is too small,
+//     of another channel count, the image itself or none, and then nothing is
+//     written and the stamp is kept; otherwise each hit pixel holds the last
+//     point's value as an unshared copy of the source had it, no other pixel
+//     changes, and a hit gives a new stamp.
+// Views of the image's own pixels wrap all of them exactly, a block of them,
+// every few pixels of every few rows, the image transposed or one channel.
 // Every caller buffer is surrounded by guard bytes and its row padding is
 // filled with a pattern; both must survive every operation.
 #include "VyrFuzzImage.h"
@@ -135,6 +141,43 @@ void MakeImage(CVyrFuzzInput& in, SWrapped& w) {
   }
 }
 
+/// Makes `view` wrap the pixels of `image` (packed, not empty) in one of the
+/// ways above; every view lies within the bytes the pixels span.
+void AttachAliased(CVyrFuzzInput& in, const CVyrImage& image, CVyrImage& view) {
+  auto* data = static_cast<std::uint8_t*>(const_cast<void*>(image.GetData()));
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  const int channels = image.GetChannels();
+  const EVyrPixelType type = image.GetPixelType();
+  const std::ptrdiff_t row = image.GetStride();
+  const std::ptrdiff_t pixel = image.GetPixelStride();
+  const auto sample = static_cast<std::ptrdiff_t>(VyrPixelTypeSize(type));
+  VYR_FUZZ_CHECK(pixel == sample * channels);
+  CVyrImage::ERR_TYPE err = CVyrImage::ERR_NONE;
+  switch (in.Pick(5)) {
+  case 0: err = view.Attach(data, width, height, row, type, channels); break;
+  case 1: {
+    const int x0 = in.Range(0, width - 1);
+    const int y0 = in.Range(0, height - 1);
+    const int w = in.Range(1, width - x0);
+    const int h = in.Range(1, height - y0);
+    err = view.Attach(data + y0 * row + x0 * pixel, w, h, row, type, channels);
+    break;
+  }
+  case 2: {
+    const int rx = in.Range(1, 3);
+    const int ry = in.Range(1, 3);
+    err = view.AttachStrided(data, (width - 1) / rx + 1, (height - 1) / ry + 1, row * ry, pixel * rx, type, channels);
+    break;
+  }
+  case 3: err = view.AttachStrided(data, height, width, pixel, row, type, channels); break;
+  default:
+    err = view.AttachStrided(data + in.Range(0, channels - 1) * sample, width, height, row, pixel, type, 1);
+    break;
+  }
+  VYR_FUZZ_CHECK(err == CVyrImage::ERR_NONE);
+}
+
 TVyrPhsPointList DecodePoints(CVyrFuzzInput& in, const CVyrImage& image) {
   TVyrPhsPointList points;
   const int width = std::max(image.GetWidth(), 1);
@@ -229,6 +272,7 @@ void CheckGet(CVyrFuzzInput& in, SWrapped& w) {
 
   SWrapped dst;
   bool same = false;
+  bool aliased = false;
   switch (in.Pick(6)) {
   case 0: break;
   case 1: VYR_FUZZ_CHECK(dst.image.SetEmpty(VyrFuzzPixelType(in), in.Range(1, 4)) == CVyrImage::ERR_NONE); break;
@@ -245,22 +289,35 @@ void CheckGet(CVyrFuzzInput& in, SWrapped& w) {
       }
     }
     break;
-  default: same = true; break;
+  default:
+    if (in.Pick(4) == 0 || image.IsEmpty()) {
+      same = true;
+    } else {
+      AttachAliased(in, image, dst.image);
+      aliased = true;
+    }
+    break;
   }
   CVyrImage* target = same ? &w.image : &dst.image;
   const SVyrFuzzImageState sourceBefore(image);
+  const std::uint64_t sourceStamp = image.GetStamp();
   if (in.Pick(16) == 0) {
     VYR_FUZZ_CHECK(image.GetPixelSet(points, nullptr, bilinear) == CVyrImage::ERR_NULL_POINTER);
   }
   const SVyrFuzzImageState before(*target);
+  const std::uint64_t stamp = target->GetStamp();
   const CVyrImage::ERR_TYPE err = image.GetPixelSet(points, target, bilinear);
   VYR_FUZZ_CHECK(sourceBefore.Matches(image));
   VYR_FUZZ_CHECK(w.buffer.Intact());
-  if (same) {
-    VYR_FUZZ_CHECK(err == CVyrImage::ERR_SAME_IMAGE);
+  if (same || aliased) {
+    VYR_FUZZ_CHECK(err == (same ? CVyrImage::ERR_SAME_IMAGE : CVyrImage::ERR_OVERLAPPING_DESTINATION));
+    VYR_FUZZ_CHECK(before.Matches(*target));
+    VYR_FUZZ_CHECK(target->GetStamp() == stamp);
     return;
   }
+  VYR_FUZZ_CHECK(image.GetStamp() == sourceStamp);
   VYR_FUZZ_CHECK(err == CVyrImage::ERR_NONE);
+  VYR_FUZZ_CHECK(dst.image.GetStamp() != stamp);
   VYR_FUZZ_CHECK(dst.buffer.Intact());
   EVyrPixelType type = before.type;
   if (type == VYR_PIXEL_NONE) {
@@ -322,6 +379,7 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
 
   SWrapped src;
   bool same = false;
+  bool aliased = false;
   switch (in.Pick(5)) {
   case 0: MakeImage(in, src); break;
   case 1:
@@ -343,11 +401,22 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
     break;
   }
   case 3: MakeImage(in, src); break;
-  default: same = true; break;
+  default:
+    if (in.Pick(4) == 0 || image.IsEmpty()) {
+      same = true;
+    } else {
+      AttachAliased(in, image, src.image);
+      aliased = true;
+    }
+    break;
   }
   const CVyrImage* from = same ? &w.image : &src.image;
   const SVyrFuzzImageState before(image);
   const SVyrFuzzImageState sourceBefore(*from);
+  // The values the points take, as they are before the write: a view of the
+  // image's pixels changes under it.
+  const CVyrImage unshared = *from;
+  const std::uint64_t stamp = image.GetStamp();
   if (in.Pick(16) == 0) {
     VYR_FUZZ_CHECK(image.SetPixelSet(points, nullptr) == CVyrImage::ERR_NULL_POINTER);
     VYR_FUZZ_CHECK(before.Matches(image));
@@ -357,9 +426,15 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
   if (same) {
     VYR_FUZZ_CHECK(err == CVyrImage::ERR_SAME_IMAGE);
     VYR_FUZZ_CHECK(before.Matches(image));
+    VYR_FUZZ_CHECK(image.GetStamp() == stamp);
     return;
   }
-  VYR_FUZZ_CHECK(sourceBefore.Matches(*from));
+  if (aliased) {
+    VYR_FUZZ_CHECK(from->GetData() == sourceBefore.data && from->GetWidth() == sourceBefore.width &&
+                   from->GetHeight() == sourceBefore.height && from->GetChannels() == sourceBefore.channels);
+  } else {
+    VYR_FUZZ_CHECK(sourceBefore.Matches(*from));
+  }
   VYR_FUZZ_CHECK(src.buffer.Intact());
   const bool small =
       static_cast<std::uint64_t>(from->GetWidth()) * static_cast<std::uint64_t>(from->GetHeight()) < count;
@@ -368,10 +443,12 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
     VYR_FUZZ_CHECK((small && err == CVyrImage::ERR_SOURCE_TOO_SMALL) ||
                    (mismatch && err == CVyrImage::ERR_CHANNEL_MISMATCH));
     VYR_FUZZ_CHECK(before.Matches(image));
+    VYR_FUZZ_CHECK(image.GetStamp() == stamp);
     return;
   }
   VYR_FUZZ_CHECK(err == CVyrImage::ERR_NONE);
   std::vector<double> want = before.samples;
+  bool hit = false;
   const TVyrPhsPoint* p = points.GetStorage();
   const int channels = before.channels;
   for (unsigned int i = 0; i < count; ++i) {
@@ -380,6 +457,7 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
     if (!VyrFuzzNearest(p[i].x, p[i].y, before.width, before.height, px, py)) {
       continue;
     }
+    hit = true;
     const auto srcWidth = static_cast<unsigned int>(from->GetWidth());
     const int sx = static_cast<int>(i % srcWidth);
     const int sy = static_cast<int>(i / srcWidth);
@@ -388,10 +466,11 @@ void CheckSet(CVyrFuzzInput& in, SWrapped& w) {
           (static_cast<std::size_t>(py) * static_cast<std::size_t>(before.width) + static_cast<std::size_t>(px)) *
               static_cast<std::size_t>(channels) +
           static_cast<std::size_t>(c);
-      want[at] = VyrFuzzStored(VyrFuzzRead(*from, sx, sy, c), before.type);
+      want[at] = VyrFuzzStored(VyrFuzzRead(unshared, sx, sy, c), before.type);
     }
   }
   VYR_FUZZ_CHECK(VyrFuzzSameSamples(VyrFuzzSamples(image), want));
+  VYR_FUZZ_CHECK(!hit || image.GetStamp() != stamp);
 }
 
 } // namespace

@@ -280,6 +280,35 @@ TEST(VyrProfiler, CubicCoefficientsFollowTheImage) {
   }
 }
 
+// An image that GetPixelSet writes in place (the destination of the right
+// shape keeps its buffer) has changed: its cached coefficients are not used
+// again.
+TEST(VyrProfiler, CubicCoefficientsFollowAGetPixelSetDestination) {
+  const CVyrImage source = Filled(40, 3, [](int x, int y) { return std::sin(x * 0.9) * 50.0 + y; });
+  TVyrPhsPointList row0;
+  TVyrPhsPointList row2;
+  for (int x = 0; x < 40; ++x) {
+    row0.Add({static_cast<double>(x), 0.0});
+    row2.Add({static_cast<double>(x), 2.0});
+  }
+  CVyrImage profileImage;
+  ASSERT_EQ(source.GetPixelSet(row0, &profileImage, false), CVyrImage::ERR_NONE);
+  CVyrProfiler profiler(&profileImage);
+  const CVyrProfilePath path = Line(1.25, 0.0, 37.5, 0.0);
+  const SVyrProfileOptions options = Options(1, VYR_REDUCE_NONE, 3, VYR_BORDER_MIRROR);
+  CVyrProfileValues first;
+  ASSERT_EQ(profiler.Profile(path, options, &first), CVyrProfiler::ERR_NONE);
+
+  const CVyrImage& seen = profileImage; // the writable GetData would count as a change
+  const void* pixels = seen.GetData();
+  ASSERT_EQ(source.GetPixelSet(row2, &profileImage, false), CVyrImage::ERR_NONE);
+  ASSERT_EQ(seen.GetData(), pixels); // written in place
+  CVyrProfileValues changed;
+  ASSERT_EQ(profiler.Profile(path, options, &changed), CVyrProfiler::ERR_NONE);
+  EXPECT_NE(Row(changed, 0), Row(first, 0));
+  EXPECT_EQ(Row(changed, 0), Row(Profile(profileImage, path, options), 0));
+}
+
 // Sums run as numpy's reductions run (pairwise from eight values on, in
 // single precision for float taps), so that means and sums equal numpy's to
 // the bit; the literals are numpy's, which a plain running sum misses.

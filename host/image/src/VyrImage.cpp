@@ -5,6 +5,7 @@
 
 #include "VyrImagePoints.h"
 #include "VyrImageSamples.h"
+#include "VyrImageSpan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,29 +52,10 @@ bool ComputeSizes(int width, int height, int channels, std::size_t sampleSize, s
   return totalBytes <= kLimit && stride <= kLimit;
 }
 
-// Whether the bytes that two images' pixels span, from the first byte of the
-// first pixel to the last byte of the last, share any: an image that wraps
-// another's memory, or part of it. Strides are positive, so those bytes are
-// the first plus (height - 1) rows and (width - 1) pixels and one pixel.
+// Whether the bytes that two images' pixels span share any: an image that
+// wraps another's memory, or part of it.
 bool Overlap(const CVyrImage& a, const CVyrImage& b) noexcept {
-  if (a.IsEmpty() || b.IsEmpty()) {
-    return false;
-  }
-  auto span = [](const CVyrImage& image, std::uintptr_t& first, std::uintptr_t& end) noexcept {
-    const auto pixelBytes = static_cast<std::uintptr_t>(image.GetChannels()) *
-                            static_cast<std::uintptr_t>(VyrPixelTypeSize(image.GetPixelType()));
-    first = reinterpret_cast<std::uintptr_t>(image.GetData());
-    end = first + static_cast<std::uintptr_t>(image.GetHeight() - 1) * static_cast<std::uintptr_t>(image.GetStride()) +
-          static_cast<std::uintptr_t>(image.GetWidth() - 1) * static_cast<std::uintptr_t>(image.GetPixelStride()) +
-          pixelBytes;
-  };
-  std::uintptr_t aFirst = 0;
-  std::uintptr_t aEnd = 0;
-  std::uintptr_t bFirst = 0;
-  std::uintptr_t bEnd = 0;
-  span(a, aFirst, aEnd);
-  span(b, bFirst, bEnd);
-  return aFirst < bEnd && bFirst < aEnd;
+  return vyr::image::Overlap(vyr::image::SpanOf(a), vyr::image::SpanOf(b));
 }
 
 ERR CheckFormat(EVyrPixelType type, int channels) noexcept {
@@ -350,6 +332,9 @@ CVyrImage::ERR_TYPE CVyrImage::GetPixelSet(const PhsPointList& points, CVyrImage
       return err;
     }
     *dst = std::move(fresh);
+  } else {
+    // Written in place: what was made from its pixels before is stale.
+    dst->PixelsChanged();
   }
   const SView src{m_pData, m_nStride, m_nWidth, m_nHeight, m_nChannels, m_nPixelStride};
   vyr::image::ReadPixels(m_eType, outType, src, points, dst->m_pData, bilinear);

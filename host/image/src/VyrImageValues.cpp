@@ -16,6 +16,7 @@
 
 #include "VyrImageBlock.h"
 #include "VyrImageSamples.h"
+#include "VyrImageSpan.h"
 
 #include <algorithm>
 #include <bit>
@@ -470,8 +471,15 @@ std::uint64_t CVyrImage::GetSplineByteSize(EVyrBorderMode mode) const noexcept {
     return 0;
   }
   const auto pad = static_cast<std::uint64_t>(2 * PadFor(mode));
-  return (static_cast<std::uint64_t>(m_nWidth) + pad) * (static_cast<std::uint64_t>(m_nHeight) + pad) *
-         static_cast<std::uint64_t>(m_nChannels) * sizeof(double);
+  // Below 2^32 each; a product beyond 64 bits saturates rather than wraps.
+  const std::uint64_t width = static_cast<std::uint64_t>(m_nWidth) + pad;
+  const std::uint64_t height = static_cast<std::uint64_t>(m_nHeight) + pad;
+  const std::uint64_t plane = static_cast<std::uint64_t>(m_nChannels) * sizeof(double);
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  if (width * height > limit / plane) {
+    return limit;
+  }
+  return width * height * plane;
 }
 
 CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& options,
@@ -487,10 +495,12 @@ CVyrImage::ERR_TYPE CVyrImage::GetSplineCoefficients(const SVyrReadOptions& opti
     return ERR_NONE;
   }
   const std::uint64_t bytes = GetSplineByteSize(options.mode);
-  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+  const int pad = PadFor(options.mode);
+  // The padded sides are ints too.
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) ||
+      m_nWidth > std::numeric_limits<int>::max() - 2 * pad || m_nHeight > std::numeric_limits<int>::max() - 2 * pad) {
     return ERR_SIZE_OVERFLOW;
   }
-  const int pad = PadFor(options.mode);
   const int width = m_nWidth + 2 * pad;
   const int height = m_nHeight + 2 * pad;
   const auto w = static_cast<std::ptrdiff_t>(width);
@@ -563,7 +573,24 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
   if (values == nullptr) {
     return ERR_NULL_POINTER;
   }
+  // Every argument is checked before anything is written.
   const bool empty = IsEmpty() || m_eType == VYR_PIXEL_NONE;
+  if (needed > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(double) ||
+      (!empty && options.order != 3 && count > static_cast<unsigned int>(std::numeric_limits<int>::max()))) {
+    return ERR_SIZE_OVERFLOW;
+  }
+  if (reinterpret_cast<std::uintptr_t>(values) % sizeof(double) != 0) {
+    return ERR_BAD_ALIGNMENT;
+  }
+  // Outputs over the pixels would change the image while it is read (and
+  // behind its stamp); outputs over each other would spoil one another.
+  const vyr::image::SSpan pixels = vyr::image::SpanOf(*this);
+  const vyr::image::SSpan valueBytes = vyr::image::SpanOf(values, static_cast<std::size_t>(needed) * sizeof(double));
+  const vyr::image::SSpan insideBytes = vyr::image::SpanOf(inside, inside != nullptr ? count : 0u);
+  if (vyr::image::Overlap(valueBytes, pixels) || vyr::image::Overlap(insideBytes, pixels) ||
+      vyr::image::Overlap(insideBytes, valueBytes)) {
+    return ERR_OVERLAPPING_DESTINATION;
+  }
   CVyrSplineCoefficients local;
   const CVyrSplineCoefficients* spline = coefficients;
   if (options.order == 3 && !empty) {
@@ -599,7 +626,8 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
   }
   // Every point through the point services' fast reading, written straight
   // into `values`: where every tap lies in the image it is this reading, bit
-  // for bit. The points near and beyond the border are then read again.
+  // for bit. The points near and beyond the border are then read again. The
+  // checks above leave this nothing to refuse.
   CVyrImage direct;
   const std::uint64_t rowBytes = needed * sizeof(double);
   if (count > static_cast<unsigned int>(std::numeric_limits<int>::max()) ||

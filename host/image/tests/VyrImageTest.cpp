@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -396,4 +397,105 @@ TEST(VyrImage, GetPixelSetRefusesADestinationOverTheImagesPixels) {
       EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 3 * 7 + 6, before.begin()));
     }
   }
+}
+
+// Every write through an image gives it a new stamp, so that what was made
+// from its pixels (spline coefficients) is seen to be stale: GetPixelSet's
+// destination whether written in place, wrapped or replaced, SetPixelSet's
+// target also from its own pixels, every re-binding and assignment. A refusal
+// leaves the stamp as it was, and so does reading the image.
+TEST(VyrImage, EveryWriteThroughTheImageGivesANewStamp) {
+  const CVyrImage source = CoordinateImage(4, 4);
+  const std::uint64_t sourceStamp = source.GetStamp();
+  const TVyrPhsPointList points{{1, 1}, {2.5, 1}, {3, 3}};
+  std::vector<float> memory(16, 0.0f);
+  CVyrImage other = CoordinateImage(2, 2);
+  CVyrImage view;
+  const CVyrImage one = CoordinateImage(1, 1);
+  auto* sourcePixels = const_cast<void*>(source.GetData());
+  using FOp = std::function<ERR(CVyrImage&)>;
+  struct SCase {
+    const char* name;
+    FOp setup; // before the stamp is taken
+    FOp op;
+    ERR result;
+  };
+  auto create = [](int w, int h, EVyrPixelType type) { return [=](CVyrImage& im) { return im.Create(w, h, type); }; };
+  auto read = [&](const TVyrPhsPointList& list) {
+    return [&](CVyrImage& im) { return source.GetPixelSet(list, &im, true); };
+  };
+  const TVyrPhsPointList none;
+  const SCase kCases[] = {
+      // GetPixelSet's destination
+      {"GetPixelSet in place, owned", create(3, 1, VYR_PIXEL_F32), read(points), CVyrImage::ERR_NONE},
+      {"GetPixelSet in place, wrapped",
+       [&](CVyrImage& im) { return im.Attach(memory.data(), 3, 1, 12, VYR_PIXEL_F32); }, read(points),
+       CVyrImage::ERR_NONE},
+      {"GetPixelSet reshaping", create(2, 2, VYR_PIXEL_U8), read(points), CVyrImage::ERR_NONE},
+      {"GetPixelSet of no points", create(3, 1, VYR_PIXEL_F32), read(none), CVyrImage::ERR_NONE},
+      // SetPixelSet's target
+      {"SetPixelSet", create(4, 4, VYR_PIXEL_U16), [&](CVyrImage& im) { return im.SetPixelSet(points, &source); },
+       CVyrImage::ERR_NONE},
+      {"SetPixelSet from its own pixels",
+       [&](CVyrImage& im) {
+         im = source;
+         return view.Attach(im.GetData(), 4, 1, 16, VYR_PIXEL_F32);
+       },
+       [&](CVyrImage& im) { return im.SetPixelSet(points, &view); }, CVyrImage::ERR_NONE},
+      // Re-binding, assignment and the other writes
+      {"Create again", create(4, 4, VYR_PIXEL_U8), create(4, 4, VYR_PIXEL_U8), CVyrImage::ERR_NONE},
+      {"Attach", create(4, 4, VYR_PIXEL_F32),
+       [&](CVyrImage& im) { return im.Attach(memory.data(), 4, 4, 16, VYR_PIXEL_F32); }, CVyrImage::ERR_NONE},
+      {"AttachStrided the same memory",
+       [&](CVyrImage& im) { return im.Attach(memory.data(), 4, 4, 16, VYR_PIXEL_F32); },
+       [&](CVyrImage& im) { return im.AttachStrided(memory.data(), 4, 4, 16, 4, VYR_PIXEL_F32); }, CVyrImage::ERR_NONE},
+      {"SetEmpty", create(2, 2, VYR_PIXEL_U8), [](CVyrImage& im) { return im.SetEmpty(VYR_PIXEL_U8); },
+       CVyrImage::ERR_NONE},
+      {"SetEmpty of an empty image", [](CVyrImage& im) { return im.SetEmpty(VYR_PIXEL_U8); },
+       [](CVyrImage& im) { return im.SetEmpty(VYR_PIXEL_U8); }, CVyrImage::ERR_NONE},
+      {"Release", create(2, 2, VYR_PIXEL_U8),
+       [](CVyrImage& im) {
+         im.Release();
+         return CVyrImage::ERR_NONE;
+       },
+       CVyrImage::ERR_NONE},
+      {"copy assignment", create(2, 2, VYR_PIXEL_F32),
+       [&](CVyrImage& im) {
+         im = other;
+         return CVyrImage::ERR_NONE;
+       },
+       CVyrImage::ERR_NONE},
+      {"move assignment", create(2, 2, VYR_PIXEL_F32),
+       [&](CVyrImage& im) {
+         CVyrImage moved = other;
+         im = std::move(moved);
+         return CVyrImage::ERR_NONE;
+       },
+       CVyrImage::ERR_NONE},
+      {"SetValue", create(2, 2, VYR_PIXEL_F32), [](CVyrImage& im) { return im.SetValue(1, 1, 5.0); },
+       CVyrImage::ERR_NONE},
+      {"writable GetData", create(2, 2, VYR_PIXEL_F32),
+       [](CVyrImage& im) { return im.GetData() != nullptr ? CVyrImage::ERR_NONE : CVyrImage::ERR_NULL_POINTER; },
+       CVyrImage::ERR_NONE},
+      // Refusals
+      {"GetPixelSet over the source's pixels",
+       [&](CVyrImage& im) { return im.Attach(sourcePixels, 3, 1, 12, VYR_PIXEL_F32); }, read(points),
+       CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"SetPixelSet from too small a source", create(4, 4, VYR_PIXEL_F32),
+       [&](CVyrImage& im) { return im.SetPixelSet(points, &one); }, CVyrImage::ERR_SOURCE_TOO_SMALL},
+      {"Create refused", create(2, 2, VYR_PIXEL_F32), create(0, 2, VYR_PIXEL_F32), CVyrImage::ERR_BAD_DIMENSION},
+      {"Attach refused", create(2, 2, VYR_PIXEL_F32),
+       [&](CVyrImage& im) { return im.Attach(memory.data(), 4, 4, 8, VYR_PIXEL_F32); }, CVyrImage::ERR_BAD_STRIDE},
+      {"SetValue outside", create(2, 2, VYR_PIXEL_F32), [](CVyrImage& im) { return im.SetValue(2, 0, 5.0); },
+       CVyrImage::ERR_OUT_OF_RANGE},
+  };
+  for (const SCase& k : kCases) {
+    SCOPED_TRACE(k.name);
+    CVyrImage image;
+    ASSERT_EQ(k.setup(image), CVyrImage::ERR_NONE);
+    const std::uint64_t before = image.GetStamp();
+    ASSERT_EQ(k.op(image), k.result);
+    EXPECT_EQ(image.GetStamp() != before, k.result == CVyrImage::ERR_NONE);
+  }
+  EXPECT_EQ(source.GetStamp(), sourceStamp);
 }

@@ -276,6 +276,94 @@ TEST(VyrImageValueSet, RefusesWhatItCannotDoAndWritesNothing) {
   EXPECT_EQ(inside, std::vector<std::uint8_t>(2, 7));
 }
 
+// Outputs over the bytes the image's pixels span (from the first to the
+// last, row padding included) or over each other are refused, and so are
+// values not aligned to a double: before anything is written, at every
+// order. Memory just beyond the last pixel is the caller's.
+TEST(VyrImageValueSet, RefusesOverlappingOutputsAndWritesNothing) {
+  std::vector<double> original(7 * 5 + 4, -1.0);
+  for (int i = 0; i < 7 * 5; ++i) {
+    original[static_cast<std::size_t>(i)] = i % 7 < 6 ? 1000.0 * (i / 7) + i % 7 : -1.0;
+  }
+  const TVyrPhsPointList points{{1.5, 1.0}, {4.0, 3.25}};
+  std::vector<double> separate(2, -1.0);
+  alignas(8) std::uint8_t bytes[24] = {};
+  struct SCase {
+    const char* name;
+    std::ptrdiff_t valuesAt; // double of the memory where values start; -1: `separate`, -2: misaligned
+    std::ptrdiff_t insideAt; // byte of the memory where inside starts; -1: its own, -2: over `separate`
+    CVyrImage::ERR_TYPE result;
+  };
+  const SCase kCases[] = {
+      {"values over row 1", 7, -1, CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"values over the padding of row 0", 6, -1, CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"values over the last pixel", 4 * 7 + 5, -1, CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"inside over a pixel", -1, 8 * 10 + 3, CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"inside over the values", -1, -2, CVyrImage::ERR_OVERLAPPING_DESTINATION},
+      {"values not aligned", -2, -1, CVyrImage::ERR_BAD_ALIGNMENT},
+      {"values just beyond the last pixel", 4 * 7 + 6, -1, CVyrImage::ERR_NONE},
+  };
+  for (const int order : {0, 1, 3}) {
+    for (const SCase& k : kCases) {
+      SCOPED_TRACE(testing::Message() << k.name << ", order " << order);
+      std::vector<double> memory = original;
+      separate.assign(2, -1.0);
+      CVyrImage image;
+      ASSERT_EQ(image.Attach(memory.data(), 6, 5, 7 * sizeof(double), VYR_PIXEL_F64), CVyrImage::ERR_NONE);
+      const SVyrReadOptions options{order, VYR_BORDER_MIRROR, 0.0};
+      const std::vector<double> expected = Read(CVyrImage(image), points, options);
+      double* values = k.valuesAt == -1   ? separate.data()
+                       : k.valuesAt == -2 ? reinterpret_cast<double*>(bytes + 4)
+                                          : memory.data() + k.valuesAt;
+      std::vector<std::uint8_t> own(2, 7);
+      std::uint8_t* inside = k.insideAt == -1   ? own.data()
+                             : k.insideAt == -2 ? reinterpret_cast<std::uint8_t*>(separate.data()) + 9
+                                                : reinterpret_cast<std::uint8_t*>(memory.data()) + k.insideAt;
+      const std::vector<std::uint8_t> ownBefore = own;
+      const std::vector<double> separateBefore = separate;
+      EXPECT_EQ(image.GetValueSet(points, options, values, 2, inside, 2), k.result);
+      if (k.result != CVyrImage::ERR_NONE) {
+        EXPECT_EQ(memory, original);
+        EXPECT_EQ(own, ownBefore);
+        EXPECT_EQ(separate, separateBefore);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof(bytes)), std::vector<std::uint8_t>(sizeof(bytes)));
+      } else {
+        EXPECT_EQ(std::vector<double>(values, values + 2), expected);
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4 * 7 + 6, memory.begin()));
+      }
+    }
+  }
+}
+
+// Coefficients too large to describe are refused before anything is made or
+// read (these views of one byte are never read): a byte size beyond 64 bits
+// saturates, and a side that the padding would take beyond an int is refused.
+TEST(VyrImageValueSet, SplineCoefficientsOfHugeViewsAreRefused) {
+  if (sizeof(void*) < 8) {
+    GTEST_SKIP() << "views this large need 64-bit addresses";
+  }
+  static std::uint8_t byte = 0;
+  // Padded by 12 a side, 2^30 x 2^29 pixels of four channels: 2^64 bytes of
+  // coefficients, which 64 bits would wrap to 0.
+  CVyrImage square;
+  ASSERT_EQ(square.AttachStrided(&byte, (1 << 30) - 24, (1 << 29) - 24, 1, 4, VYR_PIXEL_U8, 4), CVyrImage::ERR_NONE);
+  CVyrImage row; // 2^31 - 11 pixels a byte apart: 2^31 + 13 once padded
+  ASSERT_EQ(row.AttachStrided(&byte, std::numeric_limits<int>::max() - 10, 1, 1, 1, VYR_PIXEL_U8), CVyrImage::ERR_NONE);
+  ASSERT_EQ(square.GetSplineByteSize(VYR_BORDER_CONSTANT), std::numeric_limits<std::uint64_t>::max());
+  for (const EVyrBorderMode mode : {VYR_BORDER_CONSTANT, VYR_BORDER_NEAREST}) {
+    CVyrSplineCoefficients spline;
+    EXPECT_EQ(square.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_EQ(row.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_TRUE(spline.IsEmpty());
+    double value = -1.0;
+    std::uint8_t inside = 7;
+    EXPECT_EQ(row.GetValueSet(TVyrPhsPointList{{1.0, 0.0}}, {3, mode, 0.0}, &value, 1, &inside, 1),
+              CVyrImage::ERR_SIZE_OVERFLOW);
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(inside, 7);
+  }
+}
+
 // Coefficients are made for one image as it is, one mode and (in the constant
 // mode) one fill value; a change of the pixels makes them stale.
 TEST(VyrImageValueSet, SplineCoefficientsBelongToTheImageAsItIs) {

@@ -47,7 +47,7 @@ public:
     ERR_BAD_PIXEL_TYPE = 3,           ///< an unknown pixel type, or none where one is needed
     ERR_BAD_CHANNELS = 4,             ///< a channel count outside 1 to 4
     ERR_BAD_STRIDE = 5,               ///< a row stride shorter than a row or not a multiple of the sample size
-    ERR_BAD_ALIGNMENT = 6,            ///< wrapped memory not aligned to the sample size
+    ERR_BAD_ALIGNMENT = 6,            ///< wrapped memory not aligned to the sample size, or values to a double
     ERR_SIZE_OVERFLOW = 7,            ///< the byte size of the image does not fit in memory
     ERR_SAME_IMAGE = 8,               ///< the destination or source is this image itself
     ERR_SOURCE_TOO_SMALL = 9,         ///< the source holds fewer pixels than there are points
@@ -57,14 +57,16 @@ public:
     ERR_BAD_MODE = 13,                ///< an unknown border mode
     ERR_BUFFER_TOO_SMALL = 14,        ///< an output buffer shorter than the points need
     ERR_STALE_COEFFICIENTS = 15,      ///< spline coefficients not made from this image as it is, for these options
-    ERR_OVERLAPPING_DESTINATION = 16, ///< GetPixelSet's destination wraps memory that this image's pixels span
+    ERR_OVERLAPPING_DESTINATION = 16, ///< an output over the bytes this image's pixels span, or over another output
   };
 
   /// An empty, untyped image: width = height = 0, one channel.
   CVyrImage() noexcept;
-  /// A deep copy: the copy owns its own pixels, also of a wrapping image.
+  /// A deep copy: the copy owns its own pixels, also of a wrapping image,
+  /// and has a stamp of its own.
   CVyrImage(const CVyrImage& other);
-  /// Takes over the other's pixels; the other is left empty and untyped.
+  /// Takes over the other's pixels and stamp; the other is left empty and
+  /// untyped, with a new stamp.
   CVyrImage(CVyrImage&& other) noexcept;
   CVyrImage& operator=(const CVyrImage& other);
   CVyrImage& operator=(CVyrImage&& other) noexcept;
@@ -111,11 +113,14 @@ public:
   /// True when the image owns its buffer, false when it wraps caller memory.
   bool OwnsPixels() const noexcept { return m_pOwned != nullptr; }
 
-  /// A number that stands for the pixels as they are: it changes with every
-  /// change made through this image (Create, Attach, SetEmpty, Release,
-  /// assignment, SetValue, SetPixelSet, the writable GetData) and with
-  /// PixelsChanged, and no two images ever share one. Caches of derived data
-  /// (spline coefficients) compare it.
+  /// A number that stands for the pixels as they are: every operation that
+  /// may write or re-bind the pixels through this image gives it a new one
+  /// (Create, Attach, AttachStrided, SetEmpty, Release, assignment, SetValue,
+  /// SetPixelSet on it, GetPixelSet into it, the writable GetData), and so
+  /// does PixelsChanged; an operation that fails keeps it. No two images
+  /// ever share one. Writes through other images or pointers over the same
+  /// memory are not seen: call PixelsChanged after them. Caches of derived
+  /// data (spline coefficients) compare it.
   std::uint64_t GetStamp() const noexcept { return m_nStamp; }
   /// Gives the image a new stamp: call it after writing the pixels from
   /// outside, through wrapped memory or a pointer kept from GetData.
@@ -142,21 +147,24 @@ public:
   /// image's (float when this image is untyped too); integer results are
   /// rounded to nearest (halves up) and saturated. A `dst`
   /// that already has the right shape is written in place (wrapped memory
-  /// included); otherwise it gets an owned buffer. A `dst` that wraps memory
-  /// overlapping the bytes this image's pixels span (from its first byte to
-  /// its last) is refused with ERR_OVERLAPPING_DESTINATION, writing nothing:
-  /// writing it would change this image while reading it.
+  /// included); otherwise it gets an owned buffer; either way it gets a new
+  /// stamp. A `dst` that wraps memory overlapping the bytes this image's
+  /// pixels span (from its first byte to its last, row padding included),
+  /// whatever its shape, is refused with ERR_OVERLAPPING_DESTINATION and left
+  /// as it was, stamp included: writing it would change this image while
+  /// reading it.
   ERR_TYPE GetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, CVyrImage* dst, bool bilinear) const;
 
   /// Writes pixel i of `src` (row-major) into the nearest pixel of point i,
   /// converted with rounding and saturation. Points outside the image are
   /// skipped; where two points share a pixel the later one wins. Fails, writing
   /// nothing, when `src` holds fewer pixels than there are points or another
-  /// channel count. A `src` whose memory overlaps the bytes this image's
-  /// pixels span (one that wraps them, or part of them) is first copied, as
-  /// many of its pixels as there are points, so the result is that of an
-  /// unshared source; that copy throws std::bad_alloc when memory runs out,
-  /// leaving this image unchanged.
+  /// channel count (or is null, or this image). A `src` whose memory
+  /// overlaps the bytes this image's pixels span (one that wraps all of them
+  /// or part of them) is first copied, its rows that hold the pixels the
+  /// points take, so the result is that of an unshared copy of the source;
+  /// that copy throws std::bad_alloc when memory runs out, leaving this
+  /// image unchanged.
   ERR_TYPE SetPixelSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const CVyrImage* src);
 
   /// Reads the values at `points` as exact doubles, with the interpolation
@@ -172,17 +180,24 @@ public:
   /// which costs GetSplineByteSize bytes and two passes over the image.
   /// Fails, writing nothing, for an order or mode outside the lists above,
   /// buffers shorter than the points need (`valueCount` doubles,
-  /// `insideCount` bytes) or coefficients not made for this image as it is.
+  /// `insideCount` bytes), a null `values` where there are points,
+  /// `values` not aligned to a double (ERR_BAD_ALIGNMENT), outputs over the
+  /// bytes this image's pixels span or over each other
+  /// (ERR_OVERLAPPING_DESTINATION), more points than an int counts at
+  /// orders 0 and 1 (ERR_SIZE_OVERFLOW) or coefficients not made for this
+  /// image as it is (ERR_STALE_COEFFICIENTS).
   ERR_TYPE GetValueSet(const TVyrVector<TVyrPoint<double, 6>, 4100>& points, const SVyrReadOptions& options,
                        double* values, std::size_t valueCount, std::uint8_t* inside, std::size_t insideCount,
                        const CVyrSplineCoefficients* coefficients = nullptr) const;
 
   /// Makes the cubic B-spline coefficients of this image for the border
   /// mode (and fill value) of `options` into `*out`, replacing what it held.
-  /// Throws std::bad_alloc when memory runs out; `*out` is then unchanged.
+  /// Coefficients beyond memory addresses, or a padded side beyond an int,
+  /// fail with ERR_SIZE_OVERFLOW before anything is read. Throws
+  /// std::bad_alloc when memory runs out. On failure `*out` is unchanged.
   ERR_TYPE GetSplineCoefficients(const SVyrReadOptions& options, CVyrSplineCoefficients* out) const;
   /// Bytes that the spline coefficients of this image take for `mode`;
-  /// UINT64_MAX for an unknown mode.
+  /// UINT64_MAX for an unknown mode or a size beyond 64 bits.
   std::uint64_t GetSplineByteSize(EVyrBorderMode mode) const noexcept;
 
 private:
