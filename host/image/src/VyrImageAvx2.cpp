@@ -323,6 +323,10 @@ VYR_TARGET_AVX2 void BilinearF32x3(const SView& src, const SBlock& block, unsign
   ReadBilinearScalar<float, float, 3>(src, block, i, n, out);
 }
 
+#if defined(__x86_64__)
+// The one-pass nearest read takes the offsets from 64-bit lanes into general
+// registers, which 32-bit builds do not have.
+
 // x, y of points 0 and 1 (ab) and of points 2 and 3 (cd) at p.
 VYR_TARGET_AVX2 inline void LoadFour(const PhsPoint* p, __m256d& ab, __m256d& cd) noexcept {
   ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[0].x)), _mm_loadu_pd(&p[1].x), 1);
@@ -450,6 +454,7 @@ VYR_TARGET_AVX2 void NearestPoints(const SView& src, const SGeometry& g, const P
     fetch = plan.Next(passed, box, n);
   }
 }
+#endif
 
 // Strides of 2^31 bytes or more do not fit the 32-bit lanes: those blocks are
 // prepared one point at a time.
