@@ -18,12 +18,11 @@ SGeometry GeometryOf(const SView& src, std::size_t sampleSize, bool bilinear) no
           src.stride >= 0 && src.stride <= 0x7fffffff};
 }
 
-EFetch CFetchPlan::Next(bool ready, const SBlock& block, unsigned int n) noexcept {
+EFetch CFetchPlan::Next(bool ready, const double* box, unsigned int n) noexcept {
   const bool hadBefore = m_bHave;
   const double* before = m_Box;
   EFetch fetch = EFetch::Both;
   if (ready) {
-    const double* box = block.box;
     const double width = box[2] - box[0] + 1.0;
     const double height = box[3] - box[1] + 1.0;
     const double shared = std::max(0.0, std::min(box[2], before[2]) - std::max(box[0], before[0]) + 1.0) *

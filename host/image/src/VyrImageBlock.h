@@ -140,7 +140,9 @@ class CFetchPlan {
 public:
   explicit CFetchPlan(std::ptrdiff_t pixelBytes) noexcept : m_dPixelBytes(static_cast<double>(pixelBytes)) {}
 
-  EFetch Next(bool ready, const SBlock& block, unsigned int n) noexcept;
+  EFetch Next(bool ready, const SBlock& block, unsigned int n) noexcept { return Next(ready, block.box, n); }
+  /// The same from a block's box alone (smallest x and y, largest x and y).
+  EFetch Next(bool ready, const double* box, unsigned int n) noexcept;
 
 private:
   // A window of pixels this size stays in a core's caches (half of a 512 KiB L2).
@@ -252,6 +254,10 @@ VYR_INLINE double BilinearOf(double p00, double p10, double p01, double p11, dou
   }
 }
 
+// A nearest read into the source's own type copies the samples' bits:
+// integers convert to themselves, and so does a float through double, except
+// that the conversion, where a compiler keeps it, quiets a signalling NaN.
+// Every path copies, so no build and no path differs in that bit.
 // Reads points first..n-1 of a block prepared for nearest reading: C
 // channels (kAnyChannels: src.channels at run time).
 template <class S, class D, int C>
@@ -263,8 +269,8 @@ VYR_INLINE void ReadNearestScalar(const SView& src, const SBlock& block, unsigne
   out += first * outBytes;
   for (unsigned int i = first; i < n; ++i, out += outBytes) {
     const std::uint8_t* q = data + static_cast<std::ptrdiff_t>(block.offset[i]);
-    if constexpr (std::is_same_v<S, D> && std::is_integral_v<S>) {
-      // An integer sample converts to itself.
+    if constexpr (std::is_same_v<S, D>) {
+      // A sample converts to itself (see above).
       std::memcpy(out, q, outBytes);
     } else {
       for (int c = 0; c < ch; ++c) {
@@ -320,6 +326,10 @@ void ReadChecked(const SView& src, const PhsPoint* p, unsigned int count, std::u
     if (!bilinear) {
       const std::uint8_t* px = src.data + near.y * src.stride +
                                static_cast<std::ptrdiff_t>(near.x) * static_cast<std::ptrdiff_t>(pixelBytes);
+      if constexpr (std::is_same_v<S, D>) {
+        std::memcpy(out, px, static_cast<std::size_t>(ch) * sizeof(D));
+        continue;
+      }
       for (int c = 0; c < ch; ++c) {
         Store<D>(out + static_cast<std::size_t>(c) * sizeof(D),
                  ToDouble<S>(px + static_cast<std::size_t>(c) * sizeof(S)));

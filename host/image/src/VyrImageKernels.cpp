@@ -32,7 +32,8 @@ const SVyrKernels kKernels = {"scalar",
                               Bilinear<std::uint8_t, 3>,
                               Bilinear<float, 1>,
                               Bilinear<float, 3>,
-                              Nearest<std::uint8_t, 1>};
+                              Nearest<std::uint8_t, 1>,
+                              {}};
 
 } // namespace scalar
 

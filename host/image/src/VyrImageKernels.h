@@ -30,6 +30,12 @@ using PrepareKernel = bool (*)(const SGeometry& g, EFetch fetch, const PhsPoint*
                                SBlock& block) noexcept;
 /// Reads the n points of a prepared block into `out`, packed.
 using ReadKernel = void (*)(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept;
+/// Reads `count` points of a packed view whose geometry is narrow by nearest
+/// pixel into `out`, samples of the view's own type: locating, checking and
+/// copying in one pass, with no block of offsets in between. The values are
+/// those of the block path, to the bit.
+using NearestKernel = void (*)(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                               std::uint8_t* out) noexcept;
 
 struct SVyrKernels {
   const char* name;
@@ -42,6 +48,9 @@ struct SVyrKernels {
   ReadKernel bilinearF32x3;
   // Nearest reads whose source and destination share the sample type.
   ReadKernel nearestU8x1;
+  // Nearest reads in one pass, by sample type (u8, u16, f32) and channel
+  // count (1, 3); null where the block path serves.
+  NearestKernel nearestPoints[3][2];
 };
 
 /// The set for this processor, chosen on the first call.

@@ -30,12 +30,28 @@ void ReadPrepared(const SVyrKernels& kernels, const SView& src, const SBlock& bl
   }
 }
 
+// The one-pass nearest kernel of S into S with C channels, if the set has one.
+template <class S, class D, int C> NearestKernel NearestPointsOf(const SVyrKernels& kernels) noexcept {
+  constexpr int kType = std::is_same_v<S, std::uint8_t> ? 0 : std::is_same_v<S, std::uint16_t> ? 1 : 2;
+  if constexpr (std::is_same_v<S, D> && !std::is_same_v<S, double> && (C == 1 || C == 3)) {
+    return kernels.nearestPoints[kType][C == 1 ? 0 : 1];
+  } else {
+    return nullptr;
+  }
+}
+
 template <class S, class D, int C, bool kBilinear>
 void ReadBlocks(const SView& src, const PhsPointList& points, std::uint8_t* out) noexcept {
   const unsigned int count = points.GetSize();
   const PhsPoint* p = points.GetStorage();
   const SGeometry g = GeometryOf(src, sizeof(S), kBilinear);
   const SVyrKernels& kernels = Kernels();
+  if constexpr (!kBilinear) {
+    if (const NearestKernel nearest = NearestPointsOf<S, D, C>(kernels); nearest != nullptr && g.narrow) {
+      nearest(src, g, p, count, out);
+      return;
+    }
+  }
   const PrepareKernel prepare = kBilinear ? kernels.prepareBilinear : kernels.prepareNearest;
   const std::size_t outBytes = static_cast<std::size_t>(src.channels) * sizeof(D);
   SBlock blocks[2];

@@ -166,6 +166,41 @@ TEST(VyrImagePointSet, PaddedAndFarApartRows) {
 // infinities of one sign, NaN where they hold both or a NaN. Taps of zero
 // weight do not count (interpolating by differences would make 0 * inf of
 // them, NaN). Through every kernel and the checked path, to every type.
+// Float pixels whose bits matter: signalling and quiet NaNs with payloads of
+// either sign, the smallest subnormal, -0. Read by nearest through the fast
+// path (four points inside) and through the checked path (the same pixels
+// with a point outside among them), one and three channels: the same bits.
+TEST(VyrImagePointSet, NearestFloatBitsAgreeOnEveryPath) {
+  const std::uint32_t kBits[] = {0x7f800001u, 0xff800123u, 0x7fc00042u, 0x00000001u, 0x80000000u, 0x3f800000u};
+  for (const int channels : {1, 3}) {
+    CVyrImage image;
+    ASSERT_EQ(image.Create(6, 2, VYR_PIXEL_F32, channels), CVyrImage::ERR_NONE);
+    for (int y = 0; y < 2; ++y) {
+      auto* row = reinterpret_cast<std::uint8_t*>(image.GetData()) + y * image.GetStride();
+      for (int k = 0; k < 6 * channels; ++k) {
+        std::memcpy(row + 4 * k, &kBits[(k + y) % 6], 4);
+      }
+    }
+    TVyrPhsPointList points;
+    points.SetSize(24);
+    for (unsigned int i = 0; i < 24; ++i) {
+      // Points 0..11 four by four inside; 12..23 the same with every fourth outside.
+      const unsigned int j = i % 12;
+      points.GetStorage()[i] = i >= 12 && i % 4 == 3 ? TVyrPhsPoint(-1.0, 0.0) : TVyrPhsPoint(j % 6, j / 6);
+    }
+    CVyrImage dst;
+    ASSERT_EQ(image.GetPixelSet(points, &dst, false), CVyrImage::ERR_NONE);
+    const auto* out = reinterpret_cast<const std::uint8_t*>(dst.GetData());
+    const std::size_t bytes = 4u * static_cast<std::size_t>(channels);
+    for (unsigned int i = 12; i < 24; ++i) {
+      if (i % 4 != 3) {
+        EXPECT_EQ(std::memcmp(out + i * bytes, out + (i - 12) * bytes, bytes), 0)
+            << channels << " channels, point " << i;
+      }
+    }
+  }
+}
+
 TEST(VyrImagePointSet, BilinearNextToInfinitePixels) {
   const double kPixels[4][5] = {{1, 2, kInf, 4, 5}, {1, 2, 3, -kInf, 5}, {1, kNaN, 3, 4, 5}, {1, 2, 3, 4, 5}};
   struct SCase {
