@@ -3,8 +3,9 @@
 // The points lie in one array in list order, so a pointer to position 0
 // (GetStorage) reaches positions 0 to GetSize() - 1 as an array. Resizing may
 // move them: a storage pointer holds only until the next SetSize. Copies are
-// independent lists. Allocation failures, and more than 2^32 - 1 points,
-// throw std::bad_alloc.
+// independent lists. Allocation failures throw std::bad_alloc; more points
+// than the address space can hold (on 32-bit targets) std::length_error, as
+// std::vector does.
 //
 //   TVyrPhsPointList samples;
 //   samples.SetSize(3);                       // three points, not yet written
@@ -148,7 +149,7 @@ private:
 
   static size_type CountOf(std::size_t count) {
     if (count > kMaxCount) {
-      throw std::bad_array_new_length();
+      throw std::length_error("TVyrVector: more points than memory can address");
     }
     return static_cast<size_type>(count);
   }
