@@ -38,31 +38,55 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kRoundMagic = 0x1.8p52;
 constexpr double kDomain = 1024.0;
 
-double Abs(double x) noexcept { return x < 0.0 ? -x : x; }
-bool SignBit(double x) noexcept { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
+// The fast paths are short chains of operations: they are inlined whole into
+// the public functions (GCC otherwise keeps some helpers out of line and
+// passes their double-double results through memory); the rare paths stay out
+// of line.
+#if defined(__GNUC__)
+#define VYR_TRIG_INLINE inline __attribute__((always_inline))
+#define VYR_TRIG_NOINLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define VYR_TRIG_INLINE __forceinline
+#define VYR_TRIG_NOINLINE __declspec(noinline)
+#else
+#define VYR_TRIG_INLINE inline
+#define VYR_TRIG_NOINLINE
+#endif
+
+VYR_TRIG_INLINE double Abs(double x) noexcept { return x < 0.0 ? -x : x; }
+VYR_TRIG_INLINE bool SignBit(double x) noexcept { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
 
 /// a + b exactly, for |a| >= |b| or a == 0.
-DD FastTwoSum(double a, double b) noexcept {
+VYR_TRIG_INLINE DD FastTwoSum(double a, double b) noexcept {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 /// a + b exactly, any order.
-DD TwoSum(double a, double b) noexcept {
+VYR_TRIG_INLINE DD TwoSum(double a, double b) noexcept {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 /// a = hi + lo, each with at most 26 significant bits (|a| < 2^995).
-void Split(double a, double* hi, double* lo) noexcept {
+VYR_TRIG_INLINE void Split(double a, double* hi, double* lo) noexcept {
   const double c = 134217729.0 * a; // 2^27 + 1
   *hi = c - (c - a);
   *lo = a - *hi;
 }
 
+/// The leading 26 significant bits of a (truncated toward zero): a - High26(a)
+/// is exact and has at most 27 significant bits, smaller than a by 2^-25 or
+/// more. The product of a 26-bit and a 27-bit double is exact (barring
+/// underflow), so a product of a double by a 26-bit one is exact as the sum
+/// of two products, without Dekker's error terms.
+VYR_TRIG_INLINE double High26(double a) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) & 0xfffffffff8000000u);
+}
+
 /// a * b exactly, barring underflow of the error term.
-DD TwoProd(double a, double b) noexcept {
+VYR_TRIG_INLINE DD TwoProd(double a, double b) noexcept {
   const double p = a * b;
   double ah = 0.0;
   double al = 0.0;
@@ -80,10 +104,10 @@ DD Add(DD x, DD y) noexcept {
   return FastTwoSum(v.hi, t.lo + v.lo);
 }
 
-DD Neg(DD x) noexcept { return {-x.hi, -x.lo}; }
+VYR_TRIG_INLINE DD Neg(DD x) noexcept { return {-x.hi, -x.lo}; }
 
 /// hi + lo with |lo| <= ulp(hi) / 2, hi the rounded sum, for |hi| >= |lo|.
-DD Normalise(DD x) noexcept { return FastTwoSum(x.hi, x.lo); }
+VYR_TRIG_INLINE DD Normalise(DD x) noexcept { return FastTwoSum(x.hi, x.lo); }
 
 DD Mul(DD x, DD y) noexcept {
   const DD c = TwoProd(x.hi, y.hi);
@@ -181,7 +205,7 @@ DD EvalAccurate(DD a, DD b, DD t) noexcept {
 }
 
 /// The fast value's rounding when its error bound cannot change it.
-bool RoundsSafely(DD r, double bound, double* out) noexcept {
+VYR_TRIG_INLINE bool RoundsSafely(DD r, double bound, double* out) noexcept {
   const double left = r.hi + (r.lo - bound);
   const double right = r.hi + (r.lo + bound);
   if (left != right) {
@@ -210,44 +234,67 @@ bool Special(double x, bool cosine, double* out) noexcept {
   return false;
 }
 
-/// The fast evaluation for |x| <= 8 from the nearest c = k/128: x - c is
+/// The fast evaluation for |x| <= 8 from the nearest c = k/128: t = x - c is
 /// exact, and sin x (cos x) = A cos t + B sin t with A = sin c, B = cos c
-/// (A = cos c, B = -sin c), evaluated as EvalFast does. Its absolute error is
-/// below 2^-66 (|A| + |B t|); the bound returned is 2^-63 of that. Where
-/// sin x or cos x is small beside that scale (x near a multiple of pi/2)
-/// the rounding test fails and the reduction by pi/256 takes over.
+/// (A = cos c, B = -sin c). With u = t^2, s = sin t / t - 1 and cm1 = cos t - 1
+/// by their series to u^3 (|t| <= 2^-8, truncation below 2^-79 of |A| and of
+/// |B t|), and Bh, th the leading 26 bits of B_hi and t (High26):
+///   A cos t + B sin t = A_hi + Bh th                         (exact as a TwoSum)
+///       + Bh (t - th) + (B_hi - Bh + B_lo) t + A_lo + A_hi cm1 + B_hi t s,
+/// the first product and Bh (t - th) exact, the rest rounded. Absolute error,
+/// with T = |A| + |B t|: series and their evaluation below 2^-67.9 |A| and
+/// 2^-69.6 |B t|, the six additions of the low part (each of terms below
+/// 2^-16.9 T) below 2^-67.3 T, the rest below 2^-77 T: in all below 2^-66.3 T.
+/// The bound returned is 2^-63 (|A_hi| + |Bh th|), over 9 times that (it also
+/// covers the rounding of the test itself). Where sin x or cos x is small
+/// beside T (x near a multiple of pi/2) the rounding test fails and the
+/// double-double evaluation takes over.
 struct DyadicPoint {
   double t;   // |x| - k/128
-  double u;   // t^2
+  double th;  // High26(t)
+  double tl;  // t - th
   double s;   // sin t / t - 1
   double cm1; // cos t - 1
   unsigned int k;
 };
 
-DyadicPoint Dyadic(double ax) noexcept {
-  const double kd = (ax * 128.0 + kRoundMagic) - kRoundMagic;
-  const double t = ax - kd * 0x1p-7;
+/// Adding it to 0 <= x < 2^44 rounds x to a multiple of 1/128 (ties to
+/// even), which the low bits of the sum then count.
+constexpr double kDyadicMagic = 0x1.8p45;
+
+VYR_TRIG_INLINE DyadicPoint Dyadic(double ax) noexcept {
+  const double shifted = ax + kDyadicMagic;
+  const double c = shifted - kDyadicMagic;
+  const double t = ax - c; // exact: c == 0, or c >= ax / 2 (Sterbenz)
   const double u = t * t;
   const double s = u * (FromBits(kSinPoly[0].hi) + u * (FromBits(kSinPoly[1].hi) + u * FromBits(kSinPoly[2].hi)));
   const double cm1 = u * (FromBits(kCosPoly[0].hi) + u * (FromBits(kCosPoly[1].hi) + u * FromBits(kCosPoly[2].hi)));
-  return {t, u, s, cm1, static_cast<unsigned int>(kd)};
+  const double th = High26(t);
+  const auto k = static_cast<unsigned int>(std::bit_cast<std::uint64_t>(shifted) & 0x7ffu); // k <= 1024
+  return {t, th, t - th, s, cm1, k};
 }
 
-DD EvalDyadic(const DyadicPoint& d, DD a, DD b, double* bound) noexcept {
-  const DD p = TwoProd(b.hi, d.t);
-  const DD h = TwoSum(a.hi, p.hi);
-  const double lo = b.hi * (d.t * d.s) + b.lo * d.t + a.hi * d.cm1 + a.lo + p.lo + h.lo;
-  *bound = 0x1p-63 * (Abs(a.hi) + Abs(p.hi));
-  return {h.hi, lo};
+/// A cos t + B sin t as hi + lo (not normalised) and its bound, as above.
+VYR_TRIG_INLINE DD EvalDyadic(const DyadicPoint& d, double aHi, double aLo, double bHi, double bLo,
+                              double* bound) noexcept {
+  const double bh = High26(bHi);
+  const double p = bh * d.th; // exact
+  const DD h = TwoSum(aHi, p);
+  const double small = ((bh * d.tl + ((bHi - bh) + bLo) * d.t) + aLo) + (aHi * d.cm1 + bHi * (d.t * d.s));
+  *bound = 0x1p-63 * (Abs(aHi) + Abs(p));
+  return {h.hi, h.lo + small};
 }
 
 constexpr double kDyadicLimit = 8.0;
+/// Below it sin x rounds to x and cos x to 1 (see Special).
+constexpr double kSinTiny = 0x1p-26;
+constexpr double kCosTiny = 0x1p-27;
 
 /// sin |x| or cos x by the dyadic table.
-DD SinCosDyadic(const DyadicPoint& d, bool cosine, double* bound) noexcept {
+VYR_TRIG_INLINE DD SinCosDyadic(const DyadicPoint& d, bool cosine, double* bound) noexcept {
   const DD s = FromBits(kDyadicTable[d.k][0]);
   const DD c = FromBits(kDyadicTable[d.k][1]);
-  return cosine ? EvalDyadic(d, c, Neg(s), bound) : EvalDyadic(d, s, c, bound);
+  return cosine ? EvalDyadic(d, c.hi, c.lo, -s.hi, -s.lo, bound) : EvalDyadic(d, s.hi, s.lo, c.hi, c.lo, bound);
 }
 
 /// The cheap approximation of sin x or cos x, and its bound.
@@ -266,11 +313,7 @@ DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
   return fast;
 }
 
-/// Not inlined: the rare path stays out of the callers' code.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-DD SinCosAccurateAny(double x, bool cosine) noexcept {
+VYR_TRIG_NOINLINE DD SinCosAccurateAny(double x, bool cosine) noexcept {
   const Reduction red = Quotient(x);
   DD a{};
   DD b{};
@@ -278,15 +321,21 @@ DD SinCosAccurateAny(double x, bool cosine) noexcept {
   return EvalAccurate(a, b, ReduceAccurate(x, red.nd));
 }
 
-double SinOrCos(double x, bool cosine) noexcept {
+/// Everything but the dyadic fast path: tiny and out-of-domain arguments,
+/// the reduction by pi/256 beyond 8, and the double-double evaluation where a
+/// fast value did not round safely (`dyadicFailed`: for |x| <= 8 the dyadic
+/// value was tried already).
+VYR_TRIG_NOINLINE double SinOrCosSlow(double x, bool cosine, bool dyadicFailed) noexcept {
   double out = 0.0;
   if (Special(x, cosine, &out)) {
     return out;
   }
-  double bound = 0.0;
-  const DD fast = SinCosFastAny(x, cosine, &bound);
-  if (RoundsSafely(fast, bound, &out)) {
-    return out;
+  if (!dyadicFailed) {
+    double bound = 0.0;
+    const DD fast = SinCosFastAny(x, cosine, &bound);
+    if (RoundsSafely(fast, bound, &out)) {
+      return out;
+    }
   }
   return SinCosAccurateAny(x, cosine).hi;
 }
@@ -301,14 +350,16 @@ double SinOrCos(double x, bool cosine) noexcept {
 
 /// x * 2^e for |e| <= 1200, exact unless the result leaves the normal
 /// range; in two steps so that each factor is a normal double.
-double Scale(double x, int e) noexcept {
+VYR_TRIG_INLINE double Scale(double x, int e) noexcept {
   const int half = e / 2;
   const double f1 = FromBits(static_cast<std::uint64_t>(half + 1023) << 52);
   const double f2 = FromBits(static_cast<std::uint64_t>(e - half + 1023) << 52);
   return (x * f1) * f2;
 }
 
-int Exponent(double x) noexcept { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ffu) - 1023; }
+VYR_TRIG_INLINE int Exponent(double x) noexcept {
+  return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ffu) - 1023;
+}
 
 /// The reduction of a / b (1 <= b < 2, 2^-61 <= a <= b) shared by both
 /// evaluations: z = a / b = zh + zl, the table index k and w's numerator
@@ -357,7 +408,7 @@ DD AtanFast(const AtanReduction& red) noexcept {
 }
 
 /// c - base for a double-double constant c >= 2 |base|, as hi + lo.
-DD SubtractFrom(DD c, DD base) noexcept {
+VYR_TRIG_INLINE DD SubtractFrom(DD c, DD base) noexcept {
   const DD h = TwoSum(c.hi, -base.hi);
   return {h.hi, h.lo + (c.lo - base.lo)};
 }
@@ -365,7 +416,7 @@ DD SubtractFrom(DD c, DD base) noexcept {
 /// The angle in the octant of (x, y) from the angle in the first: pi/2 -
 /// angle when |y| > |x|, pi - angle when x < 0. Each subtracts at most pi/4
 /// from pi/2, or pi/2 from pi: nothing cancels, the absolute error stays.
-DD Reflect(DD base, bool swap, bool xNeg) noexcept {
+VYR_TRIG_INLINE DD Reflect(DD base, bool swap, bool xNeg) noexcept {
   if (swap) {
     base = SubtractFrom(FromBits(kPiOver2), base);
   }
@@ -377,13 +428,37 @@ DD Reflect(DD base, bool swap, bool xNeg) noexcept {
 
 } // namespace
 
-double Sin(double x) noexcept { return SinOrCos(x, false); }
+double Sin(double x) noexcept {
+  const double ax = Abs(x);
+  if (ax <= kDyadicLimit && ax >= kSinTiny) {
+    double bound = 0.0;
+    const DD fast = SinCosDyadic(Dyadic(ax), false, &bound);
+    double out = 0.0;
+    if (RoundsSafely(fast, bound, &out)) {
+      return x < 0.0 ? -out : out; // the rounding is symmetric
+    }
+    return SinOrCosSlow(x, false, true);
+  }
+  return SinOrCosSlow(x, false, false);
+}
 
-double Cos(double x) noexcept { return SinOrCos(x, true); }
+double Cos(double x) noexcept {
+  const double ax = Abs(x);
+  if (ax <= kDyadicLimit && ax >= kCosTiny) {
+    double bound = 0.0;
+    const DD fast = SinCosDyadic(Dyadic(ax), true, &bound);
+    double out = 0.0;
+    if (RoundsSafely(fast, bound, &out)) {
+      return out;
+    }
+    return SinOrCosSlow(x, true, true);
+  }
+  return SinOrCosSlow(x, true, false);
+}
 
 void SinCos(double x, double* sine, double* cosine) noexcept {
   const double ax = Abs(x);
-  if (!(ax <= kDyadicLimit) || ax < 0x1p-26) {
+  if (!(ax <= kDyadicLimit) || ax < kSinTiny) {
     *sine = Sin(x);
     *cosine = Cos(x);
     return;
@@ -391,17 +466,11 @@ void SinCos(double x, double* sine, double* cosine) noexcept {
   // The dyadic point and its polynomials serve both.
   const DyadicPoint d = Dyadic(ax);
   double bound = 0.0;
-  DD fast = SinCosDyadic(d, false, &bound);
-  if (x < 0.0) {
-    fast = Neg(fast);
-  }
-  if (!RoundsSafely(fast, bound, sine)) {
-    *sine = SinCosAccurateAny(x, false).hi;
-  }
-  fast = SinCosDyadic(d, true, &bound);
-  if (!RoundsSafely(fast, bound, cosine)) {
-    *cosine = SinCosAccurateAny(x, true).hi;
-  }
+  const DD fastSin = SinCosDyadic(d, false, &bound);
+  double out = 0.0;
+  *sine = RoundsSafely(fastSin, bound, &out) ? (x < 0.0 ? -out : out) : SinOrCosSlow(x, false, true);
+  const DD fastCos = SinCosDyadic(d, true, &bound);
+  *cosine = RoundsSafely(fastCos, bound, &out) ? out : SinOrCosSlow(x, true, true);
 }
 
 double Atan2(double y, double x) noexcept {
