@@ -53,7 +53,15 @@ constexpr double kDomain = 1024.0;
 #define VYR_TRIG_NOINLINE
 #endif
 
-VYR_TRIG_INLINE double Abs(double x) noexcept { return x < 0.0 ? -x : x; }
+/// |x| by clearing the sign bit (no branch on the sign).
+VYR_TRIG_INLINE double Abs(double x) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffffu);
+}
+/// v with the sign of s flipped in when s is negative: v * sign(s), exactly.
+VYR_TRIG_INLINE double WithSignOf(double v, double s) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^
+                               (std::bit_cast<std::uint64_t>(s) & 0x8000000000000000u));
+}
 VYR_TRIG_INLINE bool SignBit(double x) noexcept { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
 
 /// a + b exactly, for |a| >= |b| or a == 0.
@@ -391,20 +399,45 @@ DD AtanAccurate(const AtanReduction& red) noexcept {
   return Add(FromBits(kAtanTable[red.k]), atanW);
 }
 
-/// atan(a / b) as hi + lo (not normalised), absolute error below 2^-72:
-/// w in double-double from one exact product, atan w - w = w v P(v) in
-/// double (|.| < 2^-22, truncation below 2^-80), atan(k/64) + w_hi exactly.
-DD AtanFast(const AtanReduction& red) noexcept {
-  const double wh = red.num.hi / red.den.hi;
-  const DD p = TwoProd(wh, red.den.hi);
-  const double wl = (((red.num.hi - p.hi) - p.lo) + (red.num.lo - wh * red.den.lo)) / red.den.hi;
+/// atan(a / b) as hi + lo (not normalised) for 1 <= b < 2, 2^-60 <= a <= b,
+/// absolute error below 2^-72. With c = k/64 nearest to a / b,
+/// w = (a - c b) / (b + c a), so that the quotient a / b serves only to pick
+/// k: c times the 26-bit halves of b and a (High26) is exact, so a - c b is
+/// exact as a TwoSum (a - c Bh by Sterbenz, or c == 0) and b + c a is found to
+/// 2^-77 relative, normalised. w = wh + wl from one reciprocal: wh = num_hi / den_hi to a
+/// few units, wl from the remainder num_hi - wh den_hi, exact but for its
+/// smallest partial product (2^-103 relative), so w to 2^-75 relative.
+/// atan w - w = w v P(v), v = wh^2, to v^4 in double (|.| < 2^-22,
+/// truncation below 2^-80, evaluation below 2^-73); atan(k/64) + wh exactly
+/// (|atan(k/64)| >= |wh| or k == 0). The result is at least 2^-7.01 for
+/// k >= 1 and near w for k == 0: below 2^-65 relative, tested against 2^-62.
+VYR_TRIG_INLINE DD AtanFast(double a, double b) noexcept {
+  const double z = a / b;
+  const double shifted = z + 0x1.8p46; // z rounded to a multiple of 1/64 (ties to even)
+  const double c = shifted - 0x1.8p46;
+  const auto k = static_cast<unsigned int>(std::bit_cast<std::uint64_t>(shifted) & 0x7fu); // k <= 64
+  const double bh = High26(b);
+  const double ah = High26(a);
+  const DD num = TwoSum(a - c * bh, -(c * (b - bh)));
+  const DD den1 = FastTwoSum(b, c * ah); // b >= c a
+  const DD den = FastTwoSum(den1.hi, den1.lo + c * (a - ah));
+  const double inv = 1.0 / den.hi;
+  const double wh = num.hi * inv;
+  const double whh = High26(wh);
+  const double whl = wh - whh;
+  const double dh = High26(den.hi);
+  const double dl = den.hi - dh;
+  // num_hi - wh den_hi: the first difference is exact (Sterbenz: wh den_hi is
+  // within 2^-51 of num_hi, whh dh within 2^-23 of it).
+  const double rem = (((num.hi - whh * dh) - whh * dl) - whl * dh) - whl * dl;
+  const double wl = (rem + (num.lo - wh * den.lo)) * inv;
   const double v = wh * wh;
   const double tail =
       wh * (v * (FromBits(kAtanPoly[0].hi) +
                  v * (FromBits(kAtanPoly[1].hi) + v * (FromBits(kAtanPoly[2].hi) + v * FromBits(kAtanPoly[3].hi)))));
-  const DD t = FromBits(kAtanTable[red.k]);
-  const DD h = TwoSum(t.hi, wh);
-  return {h.hi, t.lo + wl + tail + h.lo};
+  const DD t = FromBits(kAtanTable[k]);
+  const DD h = FastTwoSum(t.hi, wh);
+  return {h.hi, ((t.lo + wl) + tail) + h.lo};
 }
 
 /// c - base for a double-double constant c >= 2 |base|, as hi + lo.
@@ -426,6 +459,11 @@ VYR_TRIG_INLINE DD Reflect(DD base, bool swap, bool xNeg) noexcept {
   return base;
 }
 
+/// The double-double evaluation, reflected and rounded.
+VYR_TRIG_NOINLINE double Atan2Slow(double a, double b, bool swap, bool xNeg) noexcept {
+  return Normalise(Reflect(AtanAccurate(ReduceRatio(a, b)), swap, xNeg)).hi;
+}
+
 } // namespace
 
 double Sin(double x) noexcept {
@@ -435,7 +473,7 @@ double Sin(double x) noexcept {
     const DD fast = SinCosDyadic(Dyadic(ax), false, &bound);
     double out = 0.0;
     if (RoundsSafely(fast, bound, &out)) {
-      return x < 0.0 ? -out : out; // the rounding is symmetric
+      return WithSignOf(out, x); // the rounding is symmetric
     }
     return SinOrCosSlow(x, false, true);
   }
@@ -468,7 +506,7 @@ void SinCos(double x, double* sine, double* cosine) noexcept {
   double bound = 0.0;
   const DD fastSin = SinCosDyadic(d, false, &bound);
   double out = 0.0;
-  *sine = RoundsSafely(fastSin, bound, &out) ? (x < 0.0 ? -out : out) : SinOrCosSlow(x, false, true);
+  *sine = RoundsSafely(fastSin, bound, &out) ? WithSignOf(out, x) : SinOrCosSlow(x, false, true);
   const DD fastCos = SinCosDyadic(d, true, &bound);
   *cosine = RoundsSafely(fastCos, bound, &out) ? out : SinOrCosSlow(x, true, true);
 }
@@ -522,11 +560,10 @@ double Atan2(double y, double x) noexcept {
     const double r = Normalise(Reflect(DD{q, 0.0}, swap, xNeg)).hi;
     return yNeg ? -r : r;
   }
-  const AtanReduction red = ReduceRatio(as, bs);
-  const DD fast = Reflect(AtanFast(red), swap, xNeg);
+  const DD fast = Reflect(AtanFast(as, bs), swap, xNeg);
   double r = 0.0;
   if (!RoundsSafely(fast, 0x1p-62 * Abs(fast.hi), &r)) {
-    r = Normalise(Reflect(AtanAccurate(red), swap, xNeg)).hi;
+    r = Atan2Slow(as, bs, swap, xNeg);
   }
   return yNeg ? -r : r;
 }
@@ -555,7 +592,7 @@ DD Atan2Fast(double y, double x, double* bound) noexcept {
   const double a = swap ? ax : ay;
   const double b = swap ? ay : ax;
   const int eb = Exponent(b);
-  const DD r = Reflect(AtanFast(ReduceRatio(Scale(a, -eb), Scale(b, -eb))), swap, SignBit(x));
+  const DD r = Reflect(AtanFast(Scale(a, -eb), Scale(b, -eb)), swap, SignBit(x));
   *bound = 0x1p-62 * Abs(r.hi);
   return SignBit(y) ? Neg(r) : r;
 }
