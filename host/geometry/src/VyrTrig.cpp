@@ -249,14 +249,15 @@ bool Special(double x, bool cosine, double* out) noexcept {
 /// |B t|), and Bh, th the leading 26 bits of B_hi and t (High26):
 ///   A cos t + B sin t = A_hi + Bh th                         (exact as a TwoSum)
 ///       + Bh (t - th) + (B_hi - Bh + B_lo) t + A_lo + A_hi cm1 + B_hi t s,
-/// the first product and Bh (t - th) exact, the rest rounded. Absolute error,
-/// with T = |A| + |B t|: series and their evaluation below 2^-67.9 |A| and
-/// 2^-69.6 |B t|, the six additions of the low part (each of terms below
-/// 2^-16.9 T) below 2^-67.3 T, the rest below 2^-77 T: in all below 2^-66.3 T.
-/// The bound returned is 2^-63 (|A_hi| + |Bh th|), over 9 times that (it also
-/// covers the rounding of the test itself). Where sin x or cos x is small
-/// beside T (x near a multiple of pi/2) the rounding test fails and the
-/// double-double evaluation takes over.
+/// the first product and Bh (t - th) exact, the rest rounded. Absolute error
+/// in units of 2^-70 T, T = |A| + |B t|, with |cm1| <= 2^-17, |s| <= 2^-18.58:
+/// A_hi cm1 5.03 |A| (cm1 to 3 roundings of its size, the product's rounding,
+/// A_lo cm1 left out), B_hi t s 2 |B t|, the three additions of terms near
+/// 2^-17 T 1 T each, the rest below 0.02 T: below 8.05 units, 2^-66.99 T. The
+/// rounding test's own additions err by at most 1.02 units more. The bound
+/// returned is 2^-65 (|A_hi| + |Bh th|), over 3.5 times the sum. Where sin x
+/// or cos x is small beside T (x near a multiple of pi/2) the rounding test
+/// fails and the reduction by pi/256 takes over.
 struct DyadicPoint {
   double t;   // |x| - k/128
   double th;  // High26(t)
@@ -289,7 +290,7 @@ VYR_TRIG_INLINE DD EvalDyadic(const DyadicPoint& d, double aHi, double aLo, doub
   const double p = bh * d.th; // exact
   const DD h = TwoSum(aHi, p);
   const double small = ((bh * d.tl + ((bHi - bh) + bLo) * d.t) + aLo) + (aHi * d.cm1 + bHi * (d.t * d.s));
-  *bound = 0x1p-63 * (Abs(aHi) + Abs(p));
+  *bound = 0x1p-65 * (Abs(aHi) + Abs(p));
   return {h.hi, h.lo + small};
 }
 
@@ -305,13 +306,8 @@ VYR_TRIG_INLINE DD SinCosDyadic(const DyadicPoint& d, bool cosine, double* bound
   return cosine ? EvalDyadic(d, c.hi, c.lo, -s.hi, -s.lo, bound) : EvalDyadic(d, s.hi, s.lo, c.hi, c.lo, bound);
 }
 
-/// The cheap approximation of sin x or cos x, and its bound.
-DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
-  const double ax = Abs(x);
-  if (ax <= kDyadicLimit) {
-    const DD r = SinCosDyadic(Dyadic(ax), cosine, bound);
-    return (!cosine && x < 0.0) ? Neg(r) : r;
-  }
+/// The fast evaluation by the reduction by pi/256 (EvalFast), and its bound.
+DD SinCosReducedAny(double x, bool cosine, double* bound) noexcept {
   const Reduction red = Quotient(x);
   DD a{};
   DD b{};
@@ -319,6 +315,16 @@ DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
   const DD fast = EvalFast(a, b, ReduceFast(x, red.nd));
   *bound = FastBound(fast, red.n);
   return fast;
+}
+
+/// The first cheap approximation of sin x or cos x, and its bound.
+DD SinCosFastAny(double x, bool cosine, double* bound) noexcept {
+  const double ax = Abs(x);
+  if (ax <= kDyadicLimit) {
+    const DD r = SinCosDyadic(Dyadic(ax), cosine, bound);
+    return (!cosine && x < 0.0) ? Neg(r) : r;
+  }
+  return SinCosReducedAny(x, cosine, bound);
 }
 
 VYR_TRIG_NOINLINE DD SinCosAccurateAny(double x, bool cosine) noexcept {
@@ -330,20 +336,20 @@ VYR_TRIG_NOINLINE DD SinCosAccurateAny(double x, bool cosine) noexcept {
 }
 
 /// Everything but the dyadic fast path: tiny and out-of-domain arguments,
-/// the reduction by pi/256 beyond 8, and the double-double evaluation where a
-/// fast value did not round safely (`dyadicFailed`: for |x| <= 8 the dyadic
-/// value was tried already).
-VYR_TRIG_NOINLINE double SinOrCosSlow(double x, bool cosine, bool dyadicFailed) noexcept {
+/// then the evaluation by the reduction by pi/256, then the double-double
+/// one. For |x| <= 8 this follows a dyadic value that did not round safely:
+/// most such x lie near a zero of the function, where the dyadic bound (a
+/// fraction of |A| + |B t|) is large beside the result and the bound of the
+/// reduction by pi/256 (a fraction of the result) decides.
+VYR_TRIG_NOINLINE double SinOrCosSlow(double x, bool cosine) noexcept {
   double out = 0.0;
   if (Special(x, cosine, &out)) {
     return out;
   }
-  if (!dyadicFailed) {
-    double bound = 0.0;
-    const DD fast = SinCosFastAny(x, cosine, &bound);
-    if (RoundsSafely(fast, bound, &out)) {
-      return out;
-    }
+  double bound = 0.0;
+  const DD fast = SinCosReducedAny(x, cosine, &bound);
+  if (RoundsSafely(fast, bound, &out)) {
+    return out;
   }
   return SinCosAccurateAny(x, cosine).hi;
 }
@@ -410,7 +416,9 @@ DD AtanAccurate(const AtanReduction& red) noexcept {
 /// atan w - w = w v P(v), v = wh^2, to v^4 in double (|.| < 2^-22,
 /// truncation below 2^-80, evaluation below 2^-73); atan(k/64) + wh exactly
 /// (|atan(k/64)| >= |wh| or k == 0). The result is at least 2^-7.01 for
-/// k >= 1 and near w for k == 0: below 2^-65 relative, tested against 2^-62.
+/// k >= 1 and near w for k == 0: below 2^-65 relative, also after the
+/// reflections below (each adds two roundings of terms below 2^-22) and with
+/// the rounding test's own additions.
 VYR_TRIG_INLINE DD AtanFast(double a, double b) noexcept {
   const double z = a / b;
   const double shifted = z + 0x1.8p46; // z rounded to a multiple of 1/64 (ties to even)
@@ -439,6 +447,9 @@ VYR_TRIG_INLINE DD AtanFast(double a, double b) noexcept {
   const DD h = FastTwoSum(t.hi, wh);
   return {h.hi, ((t.lo + wl) + tail) + h.lo};
 }
+
+/// The relative bound tested for AtanFast, 4 times its error.
+constexpr double kAtanBound = 0x1p-63;
 
 /// c - base for a double-double constant c >= 2 |base|, as hi + lo.
 VYR_TRIG_INLINE DD SubtractFrom(DD c, DD base) noexcept {
@@ -475,9 +486,9 @@ double Sin(double x) noexcept {
     if (RoundsSafely(fast, bound, &out)) {
       return WithSignOf(out, x); // the rounding is symmetric
     }
-    return SinOrCosSlow(x, false, true);
+    return SinOrCosSlow(x, false);
   }
-  return SinOrCosSlow(x, false, false);
+  return SinOrCosSlow(x, false);
 }
 
 double Cos(double x) noexcept {
@@ -489,9 +500,9 @@ double Cos(double x) noexcept {
     if (RoundsSafely(fast, bound, &out)) {
       return out;
     }
-    return SinOrCosSlow(x, true, true);
+    return SinOrCosSlow(x, true);
   }
-  return SinOrCosSlow(x, true, false);
+  return SinOrCosSlow(x, true);
 }
 
 void SinCos(double x, double* sine, double* cosine) noexcept {
@@ -506,9 +517,9 @@ void SinCos(double x, double* sine, double* cosine) noexcept {
   double bound = 0.0;
   const DD fastSin = SinCosDyadic(d, false, &bound);
   double out = 0.0;
-  *sine = RoundsSafely(fastSin, bound, &out) ? WithSignOf(out, x) : SinOrCosSlow(x, false, true);
+  *sine = RoundsSafely(fastSin, bound, &out) ? WithSignOf(out, x) : SinOrCosSlow(x, false);
   const DD fastCos = SinCosDyadic(d, true, &bound);
-  *cosine = RoundsSafely(fastCos, bound, &out) ? out : SinOrCosSlow(x, true, true);
+  *cosine = RoundsSafely(fastCos, bound, &out) ? out : SinOrCosSlow(x, true);
 }
 
 double Atan2(double y, double x) noexcept {
@@ -562,7 +573,7 @@ double Atan2(double y, double x) noexcept {
   }
   const DD fast = Reflect(AtanFast(as, bs), swap, xNeg);
   double r = 0.0;
-  if (!RoundsSafely(fast, 0x1p-62 * Abs(fast.hi), &r)) {
+  if (!RoundsSafely(fast, kAtanBound * Abs(fast.hi), &r)) {
     r = Atan2Slow(as, bs, swap, xNeg);
   }
   return yNeg ? -r : r;
@@ -573,6 +584,8 @@ namespace detail {
 DD SinCosAccurate(double x, bool cosine) noexcept { return SinCosAccurateAny(x, cosine); }
 
 DD SinCosFast(double x, bool cosine, double* bound) noexcept { return SinCosFastAny(x, cosine, bound); }
+
+DD SinCosReduced(double x, bool cosine, double* bound) noexcept { return SinCosReducedAny(x, cosine, bound); }
 
 DD Atan2Accurate(double y, double x) noexcept {
   const double ax = Abs(x);
@@ -593,7 +606,7 @@ DD Atan2Fast(double y, double x, double* bound) noexcept {
   const double b = swap ? ay : ax;
   const int eb = Exponent(b);
   const DD r = Reflect(AtanFast(Scale(a, -eb), Scale(b, -eb)), swap, SignBit(x));
-  *bound = 0x1p-62 * Abs(r.hi);
+  *bound = kAtanBound * Abs(r.hi);
   return SignBit(y) ? Neg(r) : r;
 }
 
