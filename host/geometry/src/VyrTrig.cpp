@@ -470,6 +470,25 @@ VYR_TRIG_INLINE DD Reflect(DD base, bool swap, bool xNeg) noexcept {
   return base;
 }
 
+/// The reflection of the fast evaluation in one step, without branches:
+/// C + s angle, octant = swap + 2 xNeg. pi - (pi/2 - angle) = pi/2 + angle.
+/// Two roundings, of terms below 2^-22, as each step of Reflect.
+constexpr Bits2 kOctantBase[4] = {{0u, 0u}, kPiOver2, kPi, kPiOver2};
+constexpr double kOctantSign[4] = {1.0, -1.0, -1.0, 1.0};
+
+VYR_TRIG_INLINE DD ReflectFast(DD base, unsigned int octant) noexcept {
+  const DD c = FromBits(kOctantBase[octant]);
+  const double sign = kOctantSign[octant];
+  const DD h = TwoSum(c.hi, sign * base.hi); // exact; c.hi == 0 or c.hi >= 2 |base|
+  return {h.hi, h.lo + (c.lo + sign * base.lo)};
+}
+
+/// 2^-e for the exponent e of a normal double (2^-1023 is subnormal, exact):
+/// multiplying by it is exact unless the product underflows.
+VYR_TRIG_INLINE double InversePow2(int e) noexcept {
+  return e <= 1022 ? FromBits(static_cast<std::uint64_t>(1023 - e) << 52) : FromBits(std::uint64_t{1} << 51);
+}
+
 /// The double-double evaluation, reflected and rounded.
 VYR_TRIG_NOINLINE double Atan2Slow(double a, double b, bool swap, bool xNeg) noexcept {
   return Normalise(Reflect(AtanAccurate(ReduceRatio(a, b)), swap, xNeg)).hi;
@@ -556,9 +575,9 @@ double Atan2(double y, double x) noexcept {
     a = Scale(a, 600);
     b = Scale(b, 600);
   }
-  const int eb = Exponent(b);
-  const double as = Scale(a, -eb); // may underflow; then the ratio is tiny
-  const double bs = Scale(b, -eb); // 1 <= bs < 2, exact
+  const double scale = InversePow2(Exponent(b));
+  const double as = a * scale; // may underflow; then the ratio is tiny
+  const double bs = b * scale; // 1 <= bs < 2, exact
   if (as < 0x1p-60) {
     // atan q = q - q^3 / 3 with q < 2^-60: the exact quotient of two doubles
     // is never within 2^-108 of its size of a midpoint, and q^2 / 3 is far
@@ -571,12 +590,12 @@ double Atan2(double y, double x) noexcept {
     const double r = Normalise(Reflect(DD{q, 0.0}, swap, xNeg)).hi;
     return yNeg ? -r : r;
   }
-  const DD fast = Reflect(AtanFast(as, bs), swap, xNeg);
+  const DD fast = ReflectFast(AtanFast(as, bs), (swap ? 1u : 0u) + (xNeg ? 2u : 0u));
   double r = 0.0;
   if (!RoundsSafely(fast, kAtanBound * Abs(fast.hi), &r)) {
     r = Atan2Slow(as, bs, swap, xNeg);
   }
-  return yNeg ? -r : r;
+  return WithSignOf(r, y);
 }
 
 namespace detail {
@@ -605,7 +624,7 @@ DD Atan2Fast(double y, double x, double* bound) noexcept {
   const double a = swap ? ax : ay;
   const double b = swap ? ay : ax;
   const int eb = Exponent(b);
-  const DD r = Reflect(AtanFast(Scale(a, -eb), Scale(b, -eb)), swap, SignBit(x));
+  const DD r = ReflectFast(AtanFast(Scale(a, -eb), Scale(b, -eb)), (swap ? 1u : 0u) + (SignBit(x) ? 2u : 0u));
   *bound = kAtanBound * Abs(r.hi);
   return SignBit(y) ? Neg(r) : r;
 }
