@@ -129,10 +129,20 @@ DD Div(DD x, DD y) noexcept {
   return FastTwoSum(th, d / y.hi);
 }
 
-/// sum_k poly[k] u^k by Horner's rule in double-double.
-template <std::size_t N> DD Horner(const Bits2 (&poly)[N], DD u) noexcept {
-  DD p = FromBits(poly[N - 1]);
-  for (std::size_t k = N - 1; k-- > 0;) {
+/// sum_k poly[k] u^k by Horner's rule: the terms from u^D on in double (on
+/// u_hi and the coefficients' leading parts), the first D in double-double.
+/// With |u| < 1/2 and coefficients decreasing, the double part's relative
+/// error (a few units of 2^-53) weighs as much as its share of the sum,
+/// |poly[D] u^D| against |poly[0]|: the callers choose D so that this stays
+/// below their need.
+template <std::size_t D, std::size_t N> DD Horner(const Bits2 (&poly)[N], DD u) noexcept {
+  static_assert(D >= 1 && D < N);
+  double tail = FromBits(poly[N - 1].hi);
+  for (std::size_t k = N - 1; k-- > D;) {
+    tail = tail * u.hi + FromBits(poly[k].hi);
+  }
+  DD p{tail, 0.0};
+  for (std::size_t k = D; k-- > 0;) {
     p = Add(Mul(p, u), FromBits(poly[k]));
   }
   return p;
@@ -204,11 +214,13 @@ DD EvalFast(DD a, DD b, DD t) noexcept {
 
 /// A cos t + B sin t in double-double: sin t = t + t u P(u) and
 /// cos t - 1 = u Q(u), u = t^2, to degree 13 and 12 (truncation below
-/// 2^-138 for |t| <= pi/512).
+/// 2^-138 for |t| <= pi/512). t u P(u) is below 2^-17 |t| and A u Q(u) below
+/// 2^-15.6 |A|, so P and Q need 2^-85 relative: their terms from u^2 on
+/// (below 2^-41.5 and 2^-38.7 of the first) are summed in double.
 DD EvalAccurate(DD a, DD b, DD t) noexcept {
   const DD u = Mul(t, t);
-  const DD sinT = Add(t, Mul(t, Mul(Horner(kSinPoly, u), u)));
-  const DD cosM1 = Mul(Horner(kCosPoly, u), u);
+  const DD sinT = Add(t, Mul(t, Mul(Horner<2>(kSinPoly, u), u)));
+  const DD cosM1 = Mul(Horner<2>(kCosPoly, u), u);
   return Add(a, Add(Mul(a, cosM1), Mul(b, sinT)));
 }
 
@@ -401,7 +413,9 @@ AtanReduction ReduceRatio(double a, double b) noexcept {
 DD AtanAccurate(const AtanReduction& red) noexcept {
   const DD w = Div(red.num, FastTwoSum(red.den.hi, red.den.lo));
   const DD v = Mul(w, w);
-  const DD atanW = Add(w, Mul(w, Mul(Horner(kAtanPoly, v), v)));
+  // w v P(v) is below 2^-15.6 |w|: P to 2^-85 relative, its terms from v^3
+  // on (below 2^-44 of the first) in double.
+  const DD atanW = Add(w, Mul(w, Mul(Horner<3>(kAtanPoly, v), v)));
   return Add(FromBits(kAtanTable[red.k]), atanW);
 }
 
