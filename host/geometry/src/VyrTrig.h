@@ -27,13 +27,14 @@
 //
 // Each function first evaluates a cheaper approximation and returns its
 // rounding when its error bound cannot move it across a midpoint, the common
-// case; otherwise (about one argument in 2000) it evaluates the double-double
-// one. The result does not depend on which path decided it. The cheap
-// approximations: sin and cos of |x| <= 8 from a table of sin and cos of
-// k/128 (x - k/128 is exact, no reduction by pi), error below 2^-66.9 of
-// |A| + |B t| in the notation of VyrTrig.cpp, tested against 2^-65 of it;
-// where that test fails (near the zeros of the function, where it is weak)
-// and for 8 < |x| <= 1024 from the table of sin(k pi/256), error below 2^-64
+// case; otherwise (about one sine or cosine in 2500, one arc tangent in 700)
+// it evaluates the double-double one. The result does not depend on which
+// path decided it. The cheap approximations: sin and cos of |x| <= 8 from a
+// table of sin and cos of k/128 (x - k/128 is exact, no reduction by pi),
+// error below 2^-66.9 of |A| + |B t| in the notation of VyrTrig.cpp, tested
+// against 2^-65 of it; where that test fails (it is weak near the zeros of
+// the function, where |A| + |B t| is large beside the result) and for
+// 8 < |x| <= 1024 from the table of sin(k pi/256), error below 2^-64
 // relative plus 2^-113 absolute, tested against 2^-62 and 2^-112; atan2 below
 // 2^-65 relative, tested against 2^-63.
 //
