@@ -259,7 +259,7 @@ bool Special(double x, bool cosine, double* out) noexcept {
 /// (A = cos c, B = -sin c). With u = t^2, s = sin t / t - 1 and cm1 = cos t - 1
 /// by their series to u^3 (|t| <= 2^-8, truncation below 2^-79 of |A| and of
 /// |B t|), and Bh, th the leading 26 bits of B_hi and t (High26):
-///   A cos t + B sin t = A_hi + Bh th                         (exact as a TwoSum)
+///   A cos t + B sin t = A_hi + Bh th           (exact as a TwoSum)
 ///       + Bh (t - th) + (B_hi - Bh + B_lo) t + A_lo + A_hi cm1 + B_hi t s,
 /// the first product and Bh (t - th) exact, the rest rounded. Absolute error
 /// in units of 2^-70 T, T = |A| + |B t|, with |cm1| <= 2^-17, |s| <= 2^-18.58:
@@ -424,9 +424,10 @@ DD AtanAccurate(const AtanReduction& red) noexcept {
 /// w = (a - c b) / (b + c a), so that the quotient a / b serves only to pick
 /// k: c times the 26-bit halves of b and a (High26) is exact, so a - c b is
 /// exact as a TwoSum (a - c Bh by Sterbenz, or c == 0) and b + c a is found to
-/// 2^-77 relative, normalised. w = wh + wl from one reciprocal: wh = num_hi / den_hi to a
-/// few units, wl from the remainder num_hi - wh den_hi, exact but for its
-/// smallest partial product (2^-103 relative), so w to 2^-75 relative.
+/// 2^-77 relative, normalised. w = wh + wl from one reciprocal: wh =
+/// num_hi / den_hi to a few units, wl from the remainder num_hi - wh den_hi,
+/// exact but for its smallest partial product (2^-103 relative), so w to
+/// 2^-75 relative.
 /// atan w - w = w v P(v), v = wh^2, to v^4 in double (|.| < 2^-22,
 /// truncation below 2^-80, evaluation below 2^-73); atan(k/64) + wh exactly
 /// (|atan(k/64)| >= |wh| or k == 0). The result is at least 2^-7.01 for
