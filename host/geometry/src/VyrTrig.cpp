@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VYR_TRIG_SSE2 1
+#endif
+
 namespace vyr::trig {
 
 namespace {
@@ -548,12 +553,44 @@ void SinCos(double x, double* sine, double* cosine) noexcept {
   }
   // The dyadic point and its polynomials serve both.
   const DyadicPoint d = Dyadic(ax);
+#ifdef VYR_TRIG_SSE2
+  // EvalDyadic and RoundsSafely for both at once, the sine in the low lane
+  // and the cosine in the high one: the same operations in the same order,
+  // so the same bits.
+  const __m128d aHi = _mm_set_pd(FromBits(kDyadicTable[d.k][1].hi), FromBits(kDyadicTable[d.k][0].hi));
+  const __m128d aLo = _mm_set_pd(FromBits(kDyadicTable[d.k][1].lo), FromBits(kDyadicTable[d.k][0].lo));
+  const __m128d negateHigh = _mm_castsi128_pd(_mm_set_epi32(static_cast<int>(0x80000000u), 0, 0, 0));
+  const __m128d bHi = _mm_xor_pd(_mm_shuffle_pd(aHi, aHi, 1), negateHigh); // cos, -sin
+  const __m128d bLo = _mm_xor_pd(_mm_shuffle_pd(aLo, aLo, 1), negateHigh);
+  const __m128d high26 = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0xfffffffff8000000u)));
+  const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d t = _mm_set1_pd(d.t);
+  const __m128d bh = _mm_and_pd(bHi, high26);
+  const __m128d p = _mm_mul_pd(bh, _mm_set1_pd(d.th));
+  const __m128d hHi = _mm_add_pd(aHi, p); // TwoSum(aHi, p)
+  const __m128d bb = _mm_sub_pd(hHi, aHi);
+  const __m128d hLo = _mm_add_pd(_mm_sub_pd(aHi, _mm_sub_pd(hHi, bb)), _mm_sub_pd(p, bb));
+  const __m128d small = _mm_add_pd(
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(bh, _mm_set1_pd(d.tl)), _mm_mul_pd(_mm_add_pd(_mm_sub_pd(bHi, bh), bLo), t)),
+                 aLo),
+      _mm_add_pd(_mm_mul_pd(aHi, _mm_set1_pd(d.cm1)), _mm_mul_pd(bHi, _mm_set1_pd(d.t * d.s))));
+  const __m128d bound = _mm_mul_pd(_mm_set1_pd(0x1p-65), _mm_add_pd(_mm_and_pd(aHi, noSign), _mm_and_pd(p, noSign)));
+  const __m128d lo = _mm_add_pd(hLo, small);
+  const __m128d left = _mm_add_pd(hHi, _mm_sub_pd(lo, bound));
+  const __m128d right = _mm_add_pd(hHi, _mm_add_pd(lo, bound));
+  const int safe = _mm_movemask_pd(_mm_cmpeq_pd(left, right));
+  double both[2];
+  _mm_storeu_pd(both, left);
+  *sine = (safe & 1) != 0 ? WithSignOf(both[0], x) : SinOrCosSlow(x, false);
+  *cosine = (safe & 2) != 0 ? both[1] : SinOrCosSlow(x, true);
+#else
   double bound = 0.0;
   const DD fastSin = SinCosDyadic(d, false, &bound);
   double out = 0.0;
   *sine = RoundsSafely(fastSin, bound, &out) ? WithSignOf(out, x) : SinOrCosSlow(x, false);
   const DD fastCos = SinCosDyadic(d, true, &bound);
   *cosine = RoundsSafely(fastCos, bound, &out) ? out : SinOrCosSlow(x, true);
+#endif
 }
 
 double Atan2(double y, double x) noexcept {
