@@ -233,7 +233,9 @@ void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples)
   const unsigned int used = std::min(run, m_nSamples);
   for (unsigned int j = 1; j < used; ++j) {
     const double angle = static_cast<double>(j) * step;
-    const double half = vyr::trig::Sin(0.5 * angle);
+    // For even j, 0.5 * angle is exactly the angle of j / 2 (j * step rounds
+    // to twice what (j / 2) * step rounds to): its sine is in the table.
+    const double half = (j % 2u == 0u) ? sines[j] : vyr::trig::Sin(0.5 * angle);
     sines[2 * j] = sines[2 * j + 1] = vyr::trig::Sin(angle);
     cosines[2 * j] = cosines[2 * j + 1] = -2.0 * half * half;
   }
@@ -252,11 +254,13 @@ void CVyrCircleCalc::Arc2Points(TVyrVector<TVyrPoint<double, 6>, 4100>* samples)
     if (first != 0) {
       // h = (theta_k - start) / 2; exactly halfSweep at k == steps.
       const double h = (static_cast<double>(first) / steps) * halfSweep;
-      const double chord = twoR * vyr::trig::Sin(h); // signed chord length from the anchor
-      const double phi = m_dStartAngle + h;          // direction of the chord minus pi/2
+      const double phi = m_dStartAngle + h; // direction of the chord minus pi/2
       double sinPhi = 0.0;
       double cosPhi = 0.0;
       vyr::trig::SinCos(phi, &sinPhi, &cosPhi);
+      // phi == h when the curve starts at angle 0 (a rim point level with
+      // the centre): then sin h is at hand.
+      const double chord = twoR * (phi == h ? sinPhi : vyr::trig::Sin(h)); // signed chord length from the anchor
       dx = -chord * sinPhi;
       dy = chord * cosPhi;
       x = anchorX + dx;

@@ -27,14 +27,16 @@
 //
 // Each function first evaluates a cheaper approximation and returns its
 // rounding when its error bound cannot move it across a midpoint, the common
-// case; otherwise (about one argument in 600) it evaluates the double-double
-// one. The result does not depend on which path decided it. The cheap
-// approximations: sin and cos of |x| <= 8 from a table of sin and cos of
-// k/128 (x - k/128 is exact, no reduction by pi), error below 2^-66 of
-// |A| + |B t| in the notation of VyrTrig.cpp, tested against a bound 8 times
-// larger; for 8 < |x| <= 1024 from the table of sin(k pi/256), error below
-// 2^-64 relative plus 2^-113 absolute, tested against 2^-62 and 2^-112;
-// atan2 below 2^-64 relative, tested against 2^-62.
+// case; otherwise (about one sine or cosine in 2500, one arc tangent in 700)
+// it evaluates the double-double one. The result does not depend on which
+// path decided it. The cheap approximations: sin and cos of |x| <= 8 from a
+// table of sin and cos of k/128 (x - k/128 is exact, no reduction by pi),
+// error below 2^-66.9 of |A| + |B t| in the notation of VyrTrig.cpp, tested
+// against 2^-65 of it; where that test fails (it is weak near the zeros of
+// the function, where |A| + |B t| is large beside the result) and for
+// 8 < |x| <= 1024 from the table of sin(k pi/256), error below 2^-64
+// relative plus 2^-113 absolute, tested against 2^-62 and 2^-112; atan2 below
+// 2^-65 relative, tested against 2^-63.
 //
 // Domain: Sin, Cos and SinCos support |x| <= 1024, where the reduction by
 // multiples of pi/256 is exact to 2^-160; beyond it (and for infinities and
@@ -63,8 +65,12 @@ struct DD {
 /// The double-double evaluations behind the functions above, for the
 /// tests of their error bounds. `x` as for Sin; `cosine` selects cos x.
 DD SinCosAccurate(double x, bool cosine) noexcept;
-/// The cheap approximation of sin x or cos x and its error bound `*bound`.
+/// The cheap approximation of sin x or cos x and its error bound `*bound`:
+/// for |x| <= 8 the dyadic one, beyond it SinCosReduced.
 DD SinCosFast(double x, bool cosine, double* bound) noexcept;
+/// The cheap approximation by the reduction by pi/256 and its error bound,
+/// any |x| <= 1024 (below 8 the second one tried).
+DD SinCosReduced(double x, bool cosine, double* bound) noexcept;
 /// Atan2's approximation, for finite nonzero arguments whose ratio lies
 /// within 2^-60 .. 2^60.
 DD Atan2Accurate(double y, double x) noexcept;

@@ -109,11 +109,16 @@ TEST(VyrTrig, EvaluationsKeepTheirErrorBounds) {
     const double e = RelativeError(vyr::trig::detail::SinCosAccurate(x, cosine), c);
     worstAccurate = std::max(worstAccurate, e);
     EXPECT_LE(e, 0x1p-98) << Describe(c);
-    double bound = 0.0;
-    const DD fast = vyr::trig::detail::SinCosFast(x, cosine, &bound);
-    const double fastError = std::fabs((fast.hi - D(c.hi)) + (fast.lo - D(c.lo)));
-    worstFastShare = std::max(worstFastShare, fastError / bound);
-    EXPECT_LE(fastError, bound) << Describe(c);
+    // Both cheap evaluations: below 8 the reduction by pi/256 is the second
+    // one tried, so its bound must hold there too.
+    for (const bool reduced : {false, true}) {
+      double bound = 0.0;
+      const DD fast = reduced ? vyr::trig::detail::SinCosReduced(x, cosine, &bound)
+                              : vyr::trig::detail::SinCosFast(x, cosine, &bound);
+      const double fastError = std::fabs((fast.hi - D(c.hi)) + (fast.lo - D(c.lo)));
+      worstFastShare = std::max(worstFastShare, fastError / bound);
+      EXPECT_LE(fastError, bound) << Describe(c) << (reduced ? " (reduced)" : "");
+    }
   }
   std::printf("worst relative error of the double-double evaluations: 2^%.1f\n", std::log2(worstAccurate));
   std::printf("worst error of the fast evaluation: %.3f of its bound\n", worstFastShare);
