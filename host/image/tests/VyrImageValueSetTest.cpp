@@ -342,7 +342,15 @@ TEST(VyrImageValueSet, SplineCoefficientsOfHugeViewsAreRefused) {
   if (sizeof(void*) < 8) {
     GTEST_SKIP() << "views this large need 64-bit addresses";
   }
-  static std::uint8_t byte = 0;
+  // The outputs lie before the byte the views start at (members keep their
+  // order in memory), so that they never fall inside the views' span, which
+  // would be refused as an overlap first.
+  static struct {
+    double value;
+    std::uint8_t inside;
+    std::uint8_t byte;
+  } memory{};
+  std::uint8_t& byte = memory.byte;
   // Padded by 12 a side, 2^30 x 2^29 pixels of four channels: 2^64 bytes of
   // coefficients, which 64 bits would wrap to 0.
   CVyrImage square;
@@ -355,12 +363,12 @@ TEST(VyrImageValueSet, SplineCoefficientsOfHugeViewsAreRefused) {
     EXPECT_EQ(square.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
     EXPECT_EQ(row.GetSplineCoefficients({3, mode, 0.0}, &spline), CVyrImage::ERR_SIZE_OVERFLOW);
     EXPECT_TRUE(spline.IsEmpty());
-    double value = -1.0;
-    std::uint8_t inside = 7;
-    EXPECT_EQ(row.GetValueSet(TVyrPhsPointList{{1.0, 0.0}}, {3, mode, 0.0}, &value, 1, &inside, 1),
+    memory.value = -1.0;
+    memory.inside = 7;
+    EXPECT_EQ(row.GetValueSet(TVyrPhsPointList{{1.0, 0.0}}, {3, mode, 0.0}, &memory.value, 1, &memory.inside, 1),
               CVyrImage::ERR_SIZE_OVERFLOW);
-    EXPECT_EQ(value, -1.0);
-    EXPECT_EQ(inside, 7);
+    EXPECT_EQ(memory.value, -1.0);
+    EXPECT_EQ(memory.inside, 7);
   }
 }
 
