@@ -218,6 +218,113 @@ VYR_TARGET_AVX2 void BilinearU8x3(const SView& src, const SBlock& block, unsigne
   ReadBilinearScalar<std::uint8_t, std::uint8_t, 3>(src, block, i, n, out);
 }
 
+// Points i..i+3 of uint16 samples of one channel as four int32 results, in
+// order (see sse2's BilinearU16x1: the results lie in [0, 65535]).
+VYR_TARGET_AVX2 inline __m128i BilinearU16x1Four(const std::uint8_t* data, std::ptrdiff_t stride, const SBlock& block,
+                                                 unsigned int i) noexcept {
+  // p00 | p10 << 16 and p01 | p11 << 16 of the points in the order a, c, b, d.
+  const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+  const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+  const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+  const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
+  const __m128i top = Words(a, c, b, d);
+  const __m128i bottom = Words(a + stride, c + stride, b + stride, d + stride);
+  const __m128i low = _mm_set1_epi32(0xffff);
+  __m256d fx;
+  __m256d fy;
+  Weights(block, i, fx, fy);
+  const __m256d v = Interpolate(
+      _mm256_cvtepi32_pd(_mm_and_si128(top, low)), _mm256_cvtepi32_pd(_mm_srli_epi32(top, 16)),
+      _mm256_cvtepi32_pd(_mm_and_si128(bottom, low)), _mm256_cvtepi32_pd(_mm_srli_epi32(bottom, 16)), fx, fy);
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(RoundHalfUp(v), _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)));
+}
+
+VYR_TARGET_AVX2 void BilinearU16x1(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  unsigned int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i words =
+        _mm_packus_epi32(BilinearU16x1Four(data, stride, block, i), BilinearU16x1Four(data, stride, block, i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), words);
+  }
+  for (; i + 4 <= n; i += 4) {
+    const __m128i four = BilinearU16x1Four(data, stride, block, i);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packus_epi32(four, four));
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 1>(src, block, i, n, out);
+}
+
+// Eight bytes at p and eight at q.
+VYR_TARGET_AVX2 inline __m128i LoadPair64(const std::uint8_t* p, const std::uint8_t* q) noexcept {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                       reinterpret_cast<const double*>(q)));
+}
+
+// One row's taps of uint16 pixels of three channels at a..d, channel by
+// channel with the points in the lanes: t[k] channel k of the pixels,
+// t[3 + k] that of the pixels after them. Reads the 12 bytes of each pair.
+VYR_TARGET_AVX2 inline void TapsU16x3(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                      const std::uint8_t* d, __m256d t[6]) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  // Words p0 p1 p2 q0 of each pixel (p: the pixel, q: the one after it),
+  // then p2 q0 q1 q2.
+  const __m128i lab = LoadPair64(a, b);
+  const __m128i lcd = LoadPair64(c, d);
+  const __m128i hab = LoadPair64(a + 4, b + 4);
+  const __m128i hcd = LoadPair64(c + 4, d + 4);
+  // Two rounds of interleaving put each channel's four words together.
+  const __m128i l0 = _mm_unpacklo_epi16(lab, lcd); // a0 c0 a1 c1 a2 c2 aq0 cq0
+  const __m128i l1 = _mm_unpackhi_epi16(lab, lcd);
+  const __m128i p01 = _mm_unpacklo_epi16(l0, l1); // p0 of a..d, p1 of a..d
+  const __m128i p2q0 = _mm_unpackhi_epi16(l0, l1);
+  const __m128i q12 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(hab, hcd), _mm_unpackhi_epi16(hab, hcd));
+  t[0] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(p01));
+  t[1] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(p01, zero));
+  t[2] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(p2q0));
+  t[3] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(p2q0, zero));
+  t[4] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(q12));
+  t[5] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(q12, zero));
+}
+
+VYR_TARGET_AVX2 void BilinearU16x3(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  // Per 128-bit half, the words c0 c1 of two points, then c2 of each with a
+  // word of no use between: out in pixel order.
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 4, 5, 6, 7, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 4,
+                                              5, 6, 7, 12, 13, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  unsigned int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+    const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+    const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
+    __m256d top[6];
+    __m256d bottom[6];
+    TapsU16x3(a, b, c, d, top);
+    TapsU16x3(a + stride, b + stride, c + stride, d + stride, bottom);
+    __m256d fx;
+    __m256d fy;
+    Weights(block, i, fx, fy); // a, c, b, d
+    fx = _mm256_permute4x64_pd(fx, _MM_SHUFFLE(3, 1, 2, 0));
+    fy = _mm256_permute4x64_pd(fy, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i r[3];
+    for (int k = 0; k < 3; ++k) {
+      r[k] = RoundHalfUp(Interpolate(top[k], top[k + 3], bottom[k], bottom[k + 3], fx, fy));
+    }
+    // int32 lanes: a0 a1 b0 b1 c0 c1 d0 d1, then words per half: those and
+    // a2, b2 (or c2, d2).
+    const __m256i c01 = _mm256_blend_epi32(r[0], _mm256_slli_epi64(r[1], 32), 0xaa);
+    const __m256i words =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi32(c01, r[2]), interleave), join);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6 * i), _mm256_castsi256_si128(words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6 * i + 16), _mm256_extracti128_si256(words, 1));
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 3>(src, block, i, n, out);
+}
+
 VYR_TARGET_AVX2 inline __m128 LoadFloatPairs(const std::uint8_t* p, const std::uint8_t* q) noexcept {
   const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
   return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(q));
@@ -476,6 +583,8 @@ const SVyrKernels kKernels = {"avx2",
                               Prepare<false>,
                               BilinearU8x1,
                               BilinearU8x3,
+                              BilinearU16x1,
+                              BilinearU16x3,
                               BilinearF32x1,
                               BilinearF32x3,
                               sse2::NearestU8x1,
