@@ -164,58 +164,191 @@ VYR_TARGET_AVX2 inline __m128i Words(const std::uint8_t* a, const std::uint8_t* 
                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cd)));
 }
 
-// The three channels of four pixels, one vector per channel with the pixels
-// in the lanes. `words` holds one 32-bit load per pixel; `pick` gathers
-// channel by channel the three bytes of each.
-VYR_TARGET_AVX2 inline void ChannelsU8x3(__m128i words, __m128i pick, __m256d v[3]) noexcept {
-  const __m128i bytes = _mm_shuffle_epi8(words, pick);
-  v[0] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
-  v[1] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4)));
-  v[2] = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+// One row's taps of four points of bytes of three channels: per 128-bit
+// half two points (p, q), as the 32-bit loads at p, q, p + 2 and q + 2 (a
+// pixel's bytes from a load at it, whose fourth byte is the next pixel's;
+// the next pixel's as bytes 1..3 of a load two bytes on, so that nothing
+// beyond the two pixels is read).
+VYR_TARGET_AVX2 inline __m256i RowU8x3(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                       const std::uint8_t* d) noexcept {
+  const std::uint64_t ab = Load32(a) | std::uint64_t{Load32(b)} << 32;
+  const std::uint64_t abNext = Load32(a + 2) | std::uint64_t{Load32(b + 2)} << 32;
+  const std::uint64_t cd = Load32(c) | std::uint64_t{Load32(d)} << 32;
+  const std::uint64_t cdNext = Load32(c + 2) | std::uint64_t{Load32(d + 2)} << 32;
+  return _mm256_setr_epi64x(static_cast<long long>(ab), static_cast<long long>(abNext), static_cast<long long>(cd),
+                            static_cast<long long>(cdNext));
+}
+
+// The bytes that `pick` places in the low byte of each 64-bit lane (the
+// rest zero) as doubles plus 2^52: 2^52 + v in their bits. Less 2^52 they
+// are the values cvtdq2pd gives; and the difference of two such is exactly
+// the difference of the values, so a tap that only enters a difference is
+// never converted on its own.
+VYR_TARGET_AVX2 inline __m256d BiasedBytes(__m256i row, __m256i pick) noexcept {
+  return _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(row, pick), _mm256_set1_epi64x(0x4330000000000000)));
+}
+
+// top + fy * (bottom - top), top = p00 + fx * (p10 - p00), bottom likewise,
+// from taps biased by 2^52 (see BiasedBytes): p10 - p00 and p11 - p01 are
+// the same differences, and p00, p01 are unbiased first.
+VYR_TARGET_AVX2 inline __m256d InterpolateBiased(__m256d b00, __m256d b10, __m256d b01, __m256d b11, __m256d fx,
+                                                 __m256d fy) noexcept {
+  const __m256d bias = _mm256_set1_pd(4503599627370496.0);
+  const __m256d top = _mm256_add_pd(_mm256_sub_pd(b00, bias), _mm256_mul_pd(fx, _mm256_sub_pd(b10, b00)));
+  const __m256d bottom = _mm256_add_pd(_mm256_sub_pd(b01, bias), _mm256_mul_pd(fx, _mm256_sub_pd(b11, b01)));
+  return _mm256_add_pd(top, _mm256_mul_pd(fy, _mm256_sub_pd(bottom, top)));
+}
+
+// A pick (see BiasedBytes) of the bytes at `first` and `second` of each
+// 128-bit half.
+VYR_TARGET_AVX2 inline __m256i Pick(char first, char second) noexcept {
+  return _mm256_setr_epi8(first, -1, -1, -1, -1, -1, -1, -1, second, -1, -1, -1, -1, -1, -1, -1, first, -1, -1, -1, -1,
+                          -1, -1, -1, second, -1, -1, -1, -1, -1, -1, -1);
 }
 
 VYR_TARGET_AVX2 void BilinearU8x3(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
   const std::uint8_t* const data = src.data;
   const std::ptrdiff_t stride = src.stride;
-  // A pixel's bytes from a load at it (its fourth byte is the next pixel's);
-  // the next pixel's from a load two bytes on (its bytes 1..3), so that
-  // nothing beyond the two pixels is read.
-  const __m128i first = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, -1, -1, -1, -1);
-  const __m128i second = _mm_setr_epi8(1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, -1, -1, -1, -1);
-  // Results: channel by channel, pixels in the order a, c, b, d; out: pixel
-  // by pixel, a to d.
-  const __m256i results = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
-  const __m128i interleave = _mm_setr_epi8(0, 4, 8, 2, 6, 10, 1, 5, 9, 3, 7, 11, -1, -1, -1, -1);
+  // Channel k of the pixels (bytes k and 4 + k of a half) and of the pixels
+  // after them (bytes 9 + k and 13 + k).
+  const __m256i pick[6] = {Pick(0, 4), Pick(1, 5), Pick(2, 6), Pick(9, 13), Pick(10, 14), Pick(11, 15)};
+  // The bytes after the packs below: a0 a1 c0 c1 a2 . c2 . b0 b1 d0 d1 b2 . d2 .
+  const __m128i interleave = _mm_setr_epi8(0, 1, 4, 8, 9, 12, 2, 3, 6, 10, 11, 14, -1, -1, -1, -1);
   unsigned int i = 0;
   for (; i + 4 <= n; i += 4) {
-    // The pixels in the order a, c, b, d, as Weights gives the weights.
+    // The points in the order a, c, b, d, as Weights gives the weights:
+    // a and c in the low half.
     const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
-    const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
-    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+    const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
     const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
-    __m256d p00[3];
-    __m256d p10[3];
-    __m256d p01[3];
-    __m256d p11[3];
-    ChannelsU8x3(Words(a, b, c, d), first, p00);
-    ChannelsU8x3(Words(a + 2, b + 2, c + 2, d + 2), second, p10);
-    ChannelsU8x3(Words(a + stride, b + stride, c + stride, d + stride), first, p01);
-    ChannelsU8x3(Words(a + stride + 2, b + stride + 2, c + stride + 2, d + stride + 2), second, p11);
+    const __m256i top = RowU8x3(a, c, b, d);
+    const __m256i bottom = RowU8x3(a + stride, c + stride, b + stride, d + stride);
     __m256d fx;
     __m256d fy;
     Weights(block, i, fx, fy);
-    __m128i r[3];
+    __m256i r[3];
     for (int k = 0; k < 3; ++k) {
-      r[k] = _mm256_castsi256_si128(
-          _mm256_permutevar8x32_epi32(RoundHalfUp(Interpolate(p00[k], p10[k], p01[k], p11[k], fx, fy)), results));
+      r[k] = RoundHalfUp(InterpolateBiased(BiasedBytes(top, pick[k]), BiasedBytes(top, pick[3 + k]),
+                                           BiasedBytes(bottom, pick[k]), BiasedBytes(bottom, pick[3 + k]), fx, fy));
     }
-    const __m128i words = _mm_packs_epi32(r[0], r[1]);
-    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, _mm_packs_epi32(r[2], r[2])), interleave);
+    // int32 lanes a0 a1 c0 c1 | b0 b1 d0 d1, then words with a2, c2 | b2, d2.
+    const __m256i c01 = _mm256_blend_epi32(r[0], _mm256_slli_epi64(r[1], 32), 0xaa);
+    const __m256i words = _mm256_packs_epi32(c01, r[2]);
+    const __m128i bytes = _mm_shuffle_epi8(
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)), interleave);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i), bytes);
     const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
     std::memcpy(out + 3 * i + 8, &last, 4);
   }
   ReadBilinearScalar<std::uint8_t, std::uint8_t, 3>(src, block, i, n, out);
+}
+
+// Points i..i+3 of uint16 samples of one channel as four int32 results, in
+// order (see sse2's BilinearU16x1: the results lie in [0, 65535]).
+VYR_TARGET_AVX2 inline __m128i BilinearU16x1Four(const std::uint8_t* data, std::ptrdiff_t stride, const SBlock& block,
+                                                 unsigned int i) noexcept {
+  // p00 | p10 << 16 and p01 | p11 << 16 of the points in the order a, c, b, d.
+  const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+  const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+  const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+  const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
+  const __m128i top = Words(a, c, b, d);
+  const __m128i bottom = Words(a + stride, c + stride, b + stride, d + stride);
+  const __m128i low = _mm_set1_epi32(0xffff);
+  __m256d fx;
+  __m256d fy;
+  Weights(block, i, fx, fy);
+  const __m256d v = Interpolate(
+      _mm256_cvtepi32_pd(_mm_and_si128(top, low)), _mm256_cvtepi32_pd(_mm_srli_epi32(top, 16)),
+      _mm256_cvtepi32_pd(_mm_and_si128(bottom, low)), _mm256_cvtepi32_pd(_mm_srli_epi32(bottom, 16)), fx, fy);
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(RoundHalfUp(v), _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)));
+}
+
+VYR_TARGET_AVX2 void BilinearU16x1(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  unsigned int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i words =
+        _mm_packus_epi32(BilinearU16x1Four(data, stride, block, i), BilinearU16x1Four(data, stride, block, i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), words);
+  }
+  for (; i + 4 <= n; i += 4) {
+    const __m128i four = BilinearU16x1Four(data, stride, block, i);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packus_epi32(four, four));
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 1>(src, block, i, n, out);
+}
+
+// Eight bytes at p and eight at q.
+VYR_TARGET_AVX2 inline __m128i LoadPair64(const std::uint8_t* p, const std::uint8_t* q) noexcept {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                       reinterpret_cast<const double*>(q)));
+}
+
+// One row's taps of uint16 pixels of three channels at a..d, channel by
+// channel with the points in the lanes: t[k] channel k of the pixels,
+// t[3 + k] that of the pixels after them. Reads the 12 bytes of each pair.
+VYR_TARGET_AVX2 inline void TapsU16x3(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                      const std::uint8_t* d, __m256d t[6]) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  // Words p0 p1 p2 q0 of each pixel (p: the pixel, q: the one after it),
+  // then p2 q0 q1 q2.
+  const __m128i lab = LoadPair64(a, b);
+  const __m128i lcd = LoadPair64(c, d);
+  const __m128i hab = LoadPair64(a + 4, b + 4);
+  const __m128i hcd = LoadPair64(c + 4, d + 4);
+  // Two rounds of interleaving put each channel's four words together.
+  const __m128i l0 = _mm_unpacklo_epi16(lab, lcd); // a0 c0 a1 c1 a2 c2 aq0 cq0
+  const __m128i l1 = _mm_unpackhi_epi16(lab, lcd);
+  const __m128i p01 = _mm_unpacklo_epi16(l0, l1); // p0 of a..d, p1 of a..d
+  const __m128i p2q0 = _mm_unpackhi_epi16(l0, l1);
+  const __m128i q12 = _mm_unpackhi_epi16(_mm_unpacklo_epi16(hab, hcd), _mm_unpackhi_epi16(hab, hcd));
+  t[0] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(p01));
+  t[1] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(p01, zero));
+  t[2] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(p2q0));
+  t[3] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(p2q0, zero));
+  t[4] = _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(q12));
+  t[5] = _mm256_cvtepi32_pd(_mm_unpackhi_epi16(q12, zero));
+}
+
+VYR_TARGET_AVX2 void BilinearU16x3(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  // Per 128-bit half, the words c0 c1 of two points, then c2 of each with a
+  // word of no use between: out in pixel order.
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 4, 5, 6, 7, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 4,
+                                              5, 6, 7, 12, 13, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  unsigned int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+    const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+    const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
+    __m256d top[6];
+    __m256d bottom[6];
+    TapsU16x3(a, b, c, d, top);
+    TapsU16x3(a + stride, b + stride, c + stride, d + stride, bottom);
+    __m256d fx;
+    __m256d fy;
+    Weights(block, i, fx, fy); // a, c, b, d
+    fx = _mm256_permute4x64_pd(fx, _MM_SHUFFLE(3, 1, 2, 0));
+    fy = _mm256_permute4x64_pd(fy, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i r[3];
+    for (int k = 0; k < 3; ++k) {
+      r[k] = RoundHalfUp(Interpolate(top[k], top[k + 3], bottom[k], bottom[k + 3], fx, fy));
+    }
+    // int32 lanes: a0 a1 b0 b1 c0 c1 d0 d1, then words per half: those and
+    // a2, b2 (or c2, d2).
+    const __m256i c01 = _mm256_blend_epi32(r[0], _mm256_slli_epi64(r[1], 32), 0xaa);
+    const __m256i words =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi32(c01, r[2]), interleave), join);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6 * i), _mm256_castsi256_si128(words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6 * i + 16), _mm256_extracti128_si256(words, 1));
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 3>(src, block, i, n, out);
 }
 
 VYR_TARGET_AVX2 inline __m128 LoadFloatPairs(const std::uint8_t* p, const std::uint8_t* q) noexcept {
@@ -476,6 +609,8 @@ const SVyrKernels kKernels = {"avx2",
                               Prepare<false>,
                               BilinearU8x1,
                               BilinearU8x3,
+                              BilinearU16x1,
+                              BilinearU16x3,
                               BilinearF32x1,
                               BilinearF32x3,
                               sse2::NearestU8x1,

@@ -44,6 +44,8 @@ struct SVyrKernels {
   // Bilinear reads whose source and destination share the sample type.
   ReadKernel bilinearU8x1;
   ReadKernel bilinearU8x3;
+  ReadKernel bilinearU16x1;
+  ReadKernel bilinearU16x3;
   ReadKernel bilinearF32x1;
   ReadKernel bilinearF32x3;
   // Nearest reads whose source and destination share the sample type.

@@ -12,11 +12,16 @@ template <class S, class D, int C, bool kBilinear>
 void ReadPrepared(const SVyrKernels& kernels, const SView& src, const SBlock& block, unsigned int n,
                   std::uint8_t* out) noexcept {
   constexpr bool kBytes = std::is_same_v<S, std::uint8_t> && std::is_same_v<D, std::uint8_t>;
+  constexpr bool kWords = std::is_same_v<S, std::uint16_t> && std::is_same_v<D, std::uint16_t>;
   constexpr bool kFloats = std::is_same_v<S, float> && std::is_same_v<D, float>;
   if constexpr (kBilinear && kBytes && C == 1) {
     kernels.bilinearU8x1(src, block, n, out);
   } else if constexpr (kBilinear && kBytes && C == 3) {
     kernels.bilinearU8x3(src, block, n, out);
+  } else if constexpr (kBilinear && kWords && C == 1) {
+    kernels.bilinearU16x1(src, block, n, out);
+  } else if constexpr (kBilinear && kWords && C == 3) {
+    kernels.bilinearU16x3(src, block, n, out);
   } else if constexpr (kBilinear && kFloats && C == 1) {
     kernels.bilinearF32x1(src, block, n, out);
   } else if constexpr (kBilinear && kFloats && C == 3) {

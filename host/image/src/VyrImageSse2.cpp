@@ -209,6 +209,102 @@ void BilinearU8x3(const SView& src, const SBlock& block, unsigned int n, std::ui
   ReadBilinearScalar<std::uint8_t, std::uint8_t, 3>(src, block, i, n, out);
 }
 
+// Four int32 lanes in [0, 65535] (or beyond, saturated) as four words:
+// shifted into the signed range for the saturating pack, and back.
+inline __m128i PackWords(__m128i four, __m128i more) noexcept {
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i words = _mm_packs_epi32(_mm_sub_epi32(four, half), _mm_sub_epi32(more, half));
+  return _mm_xor_si128(words, _mm_set1_epi16(static_cast<short>(0x8000)));
+}
+
+// Words of a bilinear read of uint16 samples: the interpolation of integers
+// lies between its taps, so the rounded values are in [0, 65535], where
+// RoundHalfUp and the pack are RoundSaturate<std::uint16_t>.
+void BilinearU16x1(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  const __m128i low = _mm_set1_epi32(0xffff);
+  unsigned int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+    const std::uint8_t* c = data + static_cast<std::ptrdiff_t>(block.offset[i + 2]);
+    const std::uint8_t* d = data + static_cast<std::ptrdiff_t>(block.offset[i + 3]);
+    // p00 | p10 << 16 of a..d, and p01 | p11 << 16.
+    const __m128i top = _mm_setr_epi32(static_cast<int>(Load32(a)), static_cast<int>(Load32(b)),
+                                       static_cast<int>(Load32(c)), static_cast<int>(Load32(d)));
+    const __m128i bottom = _mm_setr_epi32(static_cast<int>(Load32(a + stride)), static_cast<int>(Load32(b + stride)),
+                                          static_cast<int>(Load32(c + stride)), static_cast<int>(Load32(d + stride)));
+    const __m128i p00 = _mm_and_si128(top, low);
+    const __m128i p10 = _mm_srli_epi32(top, 16);
+    const __m128i p01 = _mm_and_si128(bottom, low);
+    const __m128i p11 = _mm_srli_epi32(bottom, 16);
+    __m128d fxAB;
+    __m128d fyAB;
+    __m128d fxCD;
+    __m128d fyCD;
+    Weights(block, i, fxAB, fyAB);
+    Weights(block, i + 2, fxCD, fyCD);
+    const __m128d ab = Interpolate(LowPair(p00), LowPair(p10), LowPair(p01), LowPair(p11), fxAB, fyAB);
+    const __m128d cd = Interpolate(HighPair(p00), HighPair(p10), HighPair(p01), HighPair(p11), fxCD, fyCD);
+    const __m128i four = Gather02(RoundHalfUp(ab), RoundHalfUp(cd));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), PackWords(four, four));
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 1>(src, block, i, n, out);
+}
+
+// The taps of uint16 pixels of three channels at a and b, channel by
+// channel: t[k] holds channel k of a and b as doubles; t[3..5] the same of
+// the pixels after them. Reads the 12 bytes of each pair of pixels only.
+inline void TapsU16x3(const std::uint8_t* a, const std::uint8_t* b, __m128d t[6]) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  // Dwords p0 p1 p2 q0, and p2 q0 q1 q2 (p: the pixel, q: the one after it).
+  const __m128i la = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+  const __m128i lb = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero);
+  const __m128i ha = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4)), zero);
+  const __m128i hb = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4)), zero);
+  const __m128i p01 = _mm_unpacklo_epi32(la, lb); // p0 of a, b, p1 of a, b
+  const __m128i p2q0 = _mm_unpackhi_epi32(la, lb);
+  const __m128i q12 = _mm_unpackhi_epi32(ha, hb);
+  t[0] = LowPair(p01);
+  t[1] = HighPair(p01);
+  t[2] = LowPair(p2q0);
+  t[3] = HighPair(p2q0);
+  t[4] = LowPair(q12);
+  t[5] = HighPair(q12);
+}
+
+void BilinearU16x3(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  unsigned int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const std::uint8_t* a = data + static_cast<std::ptrdiff_t>(block.offset[i]);
+    const std::uint8_t* b = data + static_cast<std::ptrdiff_t>(block.offset[i + 1]);
+    __m128d top[6];
+    __m128d bottom[6];
+    TapsU16x3(a, b, top);
+    TapsU16x3(a + stride, b + stride, bottom);
+    __m128d fx;
+    __m128d fy;
+    Weights(block, i, fx, fy);
+    // Channel k of a in int32 lane 0 of r[k], of b in lane 2.
+    __m128i r[3];
+    for (int k = 0; k < 3; ++k) {
+      r[k] = RoundHalfUp(Interpolate(top[k], top[k + 3], bottom[k], bottom[k + 3], fx, fy));
+    }
+    // a0 a1 a2 b0 and b1 b2, in int32 lanes.
+    const __m128 a01 = _mm_castsi128_ps(_mm_unpacklo_epi32(r[0], r[1]));
+    const __m128 a2b0 = _mm_shuffle_ps(_mm_castsi128_ps(r[2]), _mm_castsi128_ps(r[0]), _MM_SHUFFLE(2, 0, 0, 0));
+    const __m128i first = _mm_castps_si128(_mm_shuffle_ps(a01, a2b0, _MM_SHUFFLE(3, 0, 1, 0)));
+    const __m128i words = PackWords(first, _mm_unpackhi_epi32(r[1], r[2]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6 * i), words);
+    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(words, 8)));
+    std::memcpy(out + 6 * i + 8, &last, 4);
+  }
+  ReadBilinearScalar<std::uint16_t, std::uint16_t, 3>(src, block, i, n, out);
+}
+
 // Two adjacent floats as doubles.
 inline __m128d LoadF32Pair(const std::uint8_t* p) noexcept {
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -313,8 +409,17 @@ void NearestU8x1(const SView& src, const SBlock& block, unsigned int n, std::uin
   ReadNearestScalar<std::uint8_t, std::uint8_t, 1>(src, block, i, n, out);
 }
 
-const SVyrKernels kKernels = {
-    "sse2", Prepare<true>, Prepare<false>, BilinearU8x1, BilinearU8x3, BilinearF32x1, BilinearF32x3, NearestU8x1, {}};
+const SVyrKernels kKernels = {"sse2",
+                              Prepare<true>,
+                              Prepare<false>,
+                              BilinearU8x1,
+                              BilinearU8x3,
+                              BilinearU16x1,
+                              BilinearU16x3,
+                              BilinearF32x1,
+                              BilinearF32x3,
+                              NearestU8x1,
+                              {}};
 
 } // namespace vyr::image::sse2
 #endif
