@@ -489,6 +489,15 @@ VYR_TARGET_AVX2 inline void CopyFour(const std::uint8_t* a, const std::uint8_t* 
   std::memcpy(out + 3 * kBytes, d, kBytes);
 }
 
+// The same from the four pixels' offsets from data (lanes 0..3).
+template <class S, int C>
+VYR_TARGET_AVX2 inline void CopyFour(const std::uint8_t* data, __m256i offset, std::uint8_t* out) noexcept {
+  const __m128i offsetAb = _mm256_castsi256_si128(offset);
+  const __m128i offsetCd = _mm256_extracti128_si256(offset, 1);
+  CopyFour<S, C>(data + _mm_cvtsi128_si64(offsetAb), data + _mm_extract_epi64(offsetAb, 1),
+                 data + _mm_cvtsi128_si64(offsetCd), data + _mm_extract_epi64(offsetCd, 1), out);
+}
+
 // Nearest reading of points 0..n-1 of one block, four at a time (eight
 // while they pass, when nothing is prefetched): each four checked on their
 // own (a four that fails takes the checked path), located, and copied. kFetch: the pixels of `ahead[0..aheadN-1]`, the
@@ -532,11 +541,8 @@ VYR_TARGET_AVX2 bool NearestBlock(const SView& src, const SGeometry& g, const Ph
       }
       low = _mm256_min_pd(low, _mm256_min_pd(_mm256_min_pd(ab, cd), _mm256_min_pd(ef, gh)));
       high = _mm256_max_pd(high, _mm256_max_pd(_mm256_max_pd(ab, cd), _mm256_max_pd(ef, gh)));
-      alignas(32) std::int64_t at[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at), NearestOffsets(ab, cd, bias, pixel, stride));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at + 4), NearestOffsets(ef, gh, bias, pixel, stride));
-      CopyFour<S, C>(data + at[0], data + at[1], data + at[2], data + at[3], out + i * kBytes);
-      CopyFour<S, C>(data + at[4], data + at[5], data + at[6], data + at[7], out + (i + 4) * kBytes);
+      CopyFour<S, C>(data, NearestOffsets(ab, cd, bias, pixel, stride), out + i * kBytes);
+      CopyFour<S, C>(data, NearestOffsets(ef, gh, bias, pixel, stride), out + (i + 4) * kBytes);
     }
   }
   for (; i + 4 <= n; i += 4) {
@@ -573,11 +579,7 @@ VYR_TARGET_AVX2 bool NearestBlock(const SView& src, const SGeometry& g, const Ph
     low = _mm256_min_pd(low, _mm256_min_pd(ab, cd));
     high = _mm256_max_pd(high, _mm256_max_pd(ab, cd));
     const __m256i offset = NearestOffsets(ab, cd, bias, pixel, stride);
-    // Through memory: one store and four loads cost less than moving the
-    // lanes to general registers one by one.
-    alignas(32) std::int64_t at[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-    CopyFour<S, C>(data + at[0], data + at[1], data + at[2], data + at[3], out + i * kBytes);
+    CopyFour<S, C>(data, offset, out + i * kBytes);
   }
   if (i < n) {
     ReadChecked<S, S>(src, p + i, n - i, out + i * kBytes, false);
