@@ -489,11 +489,20 @@ VYR_TARGET_AVX2 inline void CopyFour(const std::uint8_t* a, const std::uint8_t* 
   std::memcpy(out + 3 * kBytes, d, kBytes);
 }
 
-// Nearest reading of points 0..n-1 of one block, four at a time: each four
-// checked on their own (a four that fails takes the checked path), located,
-// and copied. kFetch: the pixels of `ahead[0..aheadN-1]`, the next block,
-// are prefetched meanwhile. Returns whether every point passed; box: the
-// smallest and largest x and y of those that did.
+// The same from the four pixels' offsets from data (lanes 0..3).
+template <class S, int C>
+VYR_TARGET_AVX2 inline void CopyFour(const std::uint8_t* data, __m256i offset, std::uint8_t* out) noexcept {
+  const __m128i offsetAb = _mm256_castsi256_si128(offset);
+  const __m128i offsetCd = _mm256_extracti128_si256(offset, 1);
+  CopyFour<S, C>(data + _mm_cvtsi128_si64(offsetAb), data + _mm_extract_epi64(offsetAb, 1),
+                 data + _mm_cvtsi128_si64(offsetCd), data + _mm_extract_epi64(offsetCd, 1), out);
+}
+
+// Nearest reading of points 0..n-1 of one block, four at a time (eight
+// while they pass, when nothing is prefetched): each four checked on their
+// own (a four that fails takes the checked path), located, and copied. kFetch: the pixels of `ahead[0..aheadN-1]`, the
+// next block, are prefetched meanwhile. Returns whether every point passed; box: the smallest and largest x and y of
+// those that did.
 template <class S, int C, bool kFetch>
 VYR_TARGET_AVX2 bool NearestBlock(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int n,
                                   const PhsPoint* ahead, unsigned int aheadN, std::uint8_t* out,
@@ -511,6 +520,31 @@ VYR_TARGET_AVX2 bool NearestBlock(const SView& src, const SGeometry& g, const Ph
   __m256d high = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
   bool passed = true;
   unsigned int i = 0;
+  if constexpr (!kFetch) {
+    // Eight at a time while all pass: one check and one box update for
+    // eight, and two independent fours to overlap. The first eight with a
+    // point that fails leaves the rest of the block to the loop of fours.
+    for (; i + 8 <= n; i += 8) {
+      __m256d ab;
+      __m256d cd;
+      __m256d ef;
+      __m256d gh;
+      LoadFour(p + i, ab, cd);
+      LoadFour(p + i + 4, ef, gh);
+      const __m256d inside = _mm256_and_pd(
+          _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ab, bottom, _CMP_GE_OQ), _mm256_cmp_pd(ab, limit, _CMP_LT_OQ)),
+                        _mm256_and_pd(_mm256_cmp_pd(cd, bottom, _CMP_GE_OQ), _mm256_cmp_pd(cd, limit, _CMP_LT_OQ))),
+          _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ef, bottom, _CMP_GE_OQ), _mm256_cmp_pd(ef, limit, _CMP_LT_OQ)),
+                        _mm256_and_pd(_mm256_cmp_pd(gh, bottom, _CMP_GE_OQ), _mm256_cmp_pd(gh, limit, _CMP_LT_OQ))));
+      if (_mm256_movemask_pd(inside) != 15) {
+        break;
+      }
+      low = _mm256_min_pd(low, _mm256_min_pd(_mm256_min_pd(ab, cd), _mm256_min_pd(ef, gh)));
+      high = _mm256_max_pd(high, _mm256_max_pd(_mm256_max_pd(ab, cd), _mm256_max_pd(ef, gh)));
+      CopyFour<S, C>(data, NearestOffsets(ab, cd, bias, pixel, stride), out + i * kBytes);
+      CopyFour<S, C>(data, NearestOffsets(ef, gh, bias, pixel, stride), out + (i + 4) * kBytes);
+    }
+  }
   for (; i + 4 <= n; i += 4) {
     if (kFetch && i + 4 <= aheadN) {
       __m256d ab;
@@ -545,10 +579,7 @@ VYR_TARGET_AVX2 bool NearestBlock(const SView& src, const SGeometry& g, const Ph
     low = _mm256_min_pd(low, _mm256_min_pd(ab, cd));
     high = _mm256_max_pd(high, _mm256_max_pd(ab, cd));
     const __m256i offset = NearestOffsets(ab, cd, bias, pixel, stride);
-    const __m128i offsetAb = _mm256_castsi256_si128(offset);
-    const __m128i offsetCd = _mm256_extracti128_si256(offset, 1);
-    CopyFour<S, C>(data + _mm_cvtsi128_si64(offsetAb), data + _mm_extract_epi64(offsetAb, 1),
-                   data + _mm_cvtsi128_si64(offsetCd), data + _mm_extract_epi64(offsetCd, 1), out + i * kBytes);
+    CopyFour<S, C>(data, offset, out + i * kBytes);
   }
   if (i < n) {
     ReadChecked<S, S>(src, p + i, n - i, out + i * kBytes, false);

@@ -89,8 +89,9 @@ TEST(VyrImagePointSet, EveryFormatReadsTheRulesValues) {
   for (const EVyrPixelType srcType : kTypes) {
     for (int channels = 1; channels <= 4; ++channels) {
       const CVyrImage image = RandomImage(37, 23, srcType, channels, random);
-      // Also each edge point alone among points inside, second of four and
-      // last of three (the last point of an odd count is prepared on its own).
+      // Also each edge point alone among points inside, second of four, last
+      // of three (the last point of an odd count is prepared on its own) and
+      // sixth of twelve (an eight that fails goes on four at a time).
       std::vector<TVyrPhsPointList> lists;
       for (const unsigned int count : {1u, 64u, 65u, 517u}) {
         lists.push_back(MixedPoints(37, 23, count, random));
@@ -100,6 +101,8 @@ TEST(VyrImagePointSet, EveryFormatReadsTheRulesValues) {
         lists.back()[1] = edge;
         lists.push_back(MixedPoints(37, 23, 3, random));
         lists.back()[2] = edge;
+        lists.push_back(MixedPoints(37, 23, 12, random));
+        lists.back()[5] = edge;
       }
       for (const TVyrPhsPointList& points : lists) {
         const unsigned int count = points.GetSize();
