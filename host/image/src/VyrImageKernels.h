@@ -71,7 +71,22 @@ void NearestU8x1(const SView& src, const SBlock& block, unsigned int n, std::uin
 #ifdef VYR_IMAGE_AVX2
 namespace avx2 {
 extern const SVyrKernels kKernels;
-}
+#if defined(__x86_64__)
+/// The one-pass nearest reads of the AVX2 set (VyrImageAvx2Nearest.cpp).
+void NearestPointsU8x1(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                       std::uint8_t* out) noexcept;
+void NearestPointsU8x3(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                       std::uint8_t* out) noexcept;
+void NearestPointsU16x1(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                        std::uint8_t* out) noexcept;
+void NearestPointsU16x3(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                        std::uint8_t* out) noexcept;
+void NearestPointsF32x1(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                        std::uint8_t* out) noexcept;
+void NearestPointsF32x3(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
+                        std::uint8_t* out) noexcept;
+#endif
+} // namespace avx2
 #endif
 
 } // namespace vyr::image
