@@ -23,20 +23,10 @@ import numpy as np
 from skimage.measure import profile_line as skimage_profile_line
 
 import vyrsampler as vs
+from timing import best
 
 # (row, col): hypot(600, 798) = 998.4, so ceil(998.4 + 1) = 1000 samples.
 SRC, DST = (300.5, 400.25), (900.5, 1198.25)
-
-
-def best(call, repeat, number):
-    """The best time of one call, over `repeat` runs of `number` calls."""
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(number):
-            call()
-        times.append((time.perf_counter() - t0) / number)
-    return min(times)
 
 
 def threaded(calls, threads):

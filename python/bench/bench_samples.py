@@ -16,23 +16,12 @@ Times are wall-clock, the best of a few runs, and differ between machines;
 compare within one run.
 """
 import argparse
-import time
 
 import numpy as np
 from scipy.ndimage import map_coordinates
 
 import vyrsampler as vs
-
-
-def best(call, repeat, number):
-    """The best time of one call, over `repeat` runs of `number` calls."""
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(number):
-            call()
-        times.append((time.perf_counter() - t0) / number)
-    return min(times)
+from timing import best
 
 
 def main():
