@@ -58,6 +58,28 @@ struct SVyrKernels {
 /// The set for this processor, chosen on the first call.
 const SVyrKernels& Kernels() noexcept;
 
+/// Walks `count` points at p block by block: each block of kBlock points is
+/// prepared while the one before it is used, with the prefetching that
+/// CFetchPlan judges from the blocks so far, and handed to
+/// use(first, n, block), block null where it must take the checked path.
+template <class Use>
+inline void ForEachBlock(const SGeometry& g, PrepareKernel prepare, const PhsPoint* p, unsigned int count,
+                         Use&& use) noexcept {
+  SBlock blocks[2];
+  CFetchPlan plan(g.pixelBytes);
+  unsigned int n = std::min(kBlock, count);
+  bool ready = prepare(g, EFetch::Both, p, n, blocks[0]);
+  for (unsigned int first = 0, k = 0; first < count; first += kBlock, ++k) {
+    const unsigned int next = first + kBlock;
+    const unsigned int nextN = next < count ? std::min(kBlock, count - next) : 0u;
+    const EFetch fetch = plan.Next(ready, blocks[k & 1], n);
+    const bool nextReady = nextN != 0 && prepare(g, fetch, p + next, nextN, blocks[(k + 1) & 1]);
+    use(first, n, ready ? &blocks[k & 1] : nullptr);
+    ready = nextReady;
+    n = nextN;
+  }
+}
+
 namespace scalar {
 extern const SVyrKernels kKernels;
 }

@@ -59,24 +59,14 @@ void ReadBlocks(const SView& src, const PhsPointList& points, std::uint8_t* out)
   }
   const PrepareKernel prepare = kBilinear ? kernels.prepareBilinear : kernels.prepareNearest;
   const std::size_t outBytes = static_cast<std::size_t>(src.channels) * sizeof(D);
-  SBlock blocks[2];
-  CFetchPlan plan(g.pixelBytes);
-  unsigned int n = std::min(kBlock, count);
-  bool ready = prepare(g, EFetch::Both, p, n, blocks[0]);
-  for (unsigned int first = 0, k = 0; first < count; first += kBlock, ++k) {
-    const unsigned int next = first + kBlock;
-    const unsigned int nextN = next < count ? std::min(kBlock, count - next) : 0u;
-    const EFetch fetch = plan.Next(ready, blocks[k & 1], n);
-    const bool nextReady = nextN != 0 && prepare(g, fetch, p + next, nextN, blocks[(k + 1) & 1]);
+  ForEachBlock(g, prepare, p, count, [&](unsigned int first, unsigned int n, const SBlock* block) {
     std::uint8_t* o = out + first * outBytes;
-    if (ready) {
-      ReadPrepared<S, D, C, kBilinear>(kernels, src, blocks[k & 1], n, o);
+    if (block != nullptr) {
+      ReadPrepared<S, D, C, kBilinear>(kernels, src, *block, n, o);
     } else {
       ReadChecked<S, D>(src, p + first, n, o, kBilinear);
     }
-    ready = nextReady;
-    n = nextN;
-  }
+  });
 }
 
 template <class S, class D>

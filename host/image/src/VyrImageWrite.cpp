@@ -42,23 +42,13 @@ template <class S, class D> void WritePoints(const SView& src, const PhsPointLis
   // Only the values of a source of one row follow each other in memory: the
   // rows of a taller one may lie further apart than a row.
   const bool oneRow = static_cast<unsigned int>(src.width) >= count;
-  SBlock blocks[2];
-  CFetchPlan plan(g.pixelBytes);
-  unsigned int n = std::min(kBlock, count);
-  bool ready = prepare(g, EFetch::Both, p, n, blocks[0]);
-  for (unsigned int first = 0, k = 0; first < count; first += kBlock, ++k) {
-    const unsigned int next = first + kBlock;
-    const unsigned int nextN = next < count ? std::min(kBlock, count - next) : 0u;
-    const EFetch fetch = plan.Next(ready, blocks[k & 1], n);
-    const bool nextReady = nextN != 0 && prepare(g, fetch, p + next, nextN, blocks[(k + 1) & 1]);
-    if (ready && oneRow) {
-      WritePrepared<S, D>(src.data + first * inBytes, src.channels, blocks[k & 1], n, data);
+  ForEachBlock(g, prepare, p, count, [&](unsigned int first, unsigned int n, const SBlock* block) {
+    if (block != nullptr && oneRow) {
+      WritePrepared<S, D>(src.data + first * inBytes, src.channels, *block, n, data);
     } else {
       WriteChecked<S, D>(src, p, first, n, dst);
     }
-    ready = nextReady;
-    n = nextN;
-  }
+  });
 }
 
 template <class S>
