@@ -34,4 +34,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-ctest --preset mingw32 -j "$jobs"
+# A test program that passed has been seen to crash in wine's own process
+# teardown (once in dozens of runs, after "[  PASSED  ]"); a failing test is
+# run once more, so that only a failure that repeats fails the step.
+ctest --preset mingw32 -j "$jobs" --repeat until-pass:2
