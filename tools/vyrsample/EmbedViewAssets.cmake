@@ -2,7 +2,7 @@
 # in the table kVyrViewAssets, for VyrViewAssets.cpp. index.html is served at
 # "/", the others at "/<name>". Run as: cmake -DOUTPUT=... -DFILES=... -P this.
 string(REPLACE "|" ";" FILES "${FILES}")
-set(body "// Generated from tools/vyrsample/view/ by EmbedViewAssets.cmake; do not edit.\n")
+set(body "// Generated from tools/vyrsample/view/page/ by EmbedViewAssets.cmake; do not edit.\n")
 string(APPEND body "#include \"VyrViewAssets.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)

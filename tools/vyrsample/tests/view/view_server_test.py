@@ -60,7 +60,7 @@ def test_page_assets_and_image(server):
     assert "default-src 'none'" in headers["Content-Security-Policy"]
     status, headers, script = request(server, "/view.js")
     assert status == 200 and headers["Content-Type"].startswith("text/javascript")
-    with open(os.path.join(os.path.dirname(__file__), "../../view/view.js"), "rb") as f:
+    with open(os.path.join(os.path.dirname(__file__), "../../view/page/view.js"), "rb") as f:
         assert script == f.read()
     status, headers, picture = request(server, "/api/picture.png")
     assert status == 200 and picture.startswith(b"\x89PNG")
