@@ -171,8 +171,7 @@ void CVyrProfiler::ReleaseCoefficients() noexcept {
   m_pCache->sets.clear();
 }
 
-CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const SVyrProfileOptions& options,
-                                             CVyrProfileValues* out) const {
+CVyrProfiler::ERR_TYPE CVyrProfiler::Check(const SVyrProfileOptions& options) noexcept {
   if (options.width < 1) {
     return ERR_BAD_WIDTH;
   }
@@ -187,6 +186,14 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   }
   if (!IsTapType(options.tapType)) {
     return ERR_BAD_TAP_TYPE;
+  }
+  return ERR_NONE;
+}
+
+CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const SVyrProfileOptions& options,
+                                             CVyrProfileValues* out) const {
+  if (const ERR_TYPE err = Check(options); err != ERR_NONE) {
+    return err;
   }
   if (m_pImage == nullptr || out == nullptr) {
     return ERR_NO_IMAGE;

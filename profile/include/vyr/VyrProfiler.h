@@ -57,6 +57,11 @@ public:
   CVyrProfiler& operator=(const CVyrProfiler&) = delete;
   ~CVyrProfiler();
 
+  /// Checks the options on their own (width, reduction, order, mode, tap
+  /// type), as Profile does first: ERR_NONE, or the first fault found. Each
+  /// front end words the code in its own way.
+  static ERR_TYPE Check(const SVyrProfileOptions& options) noexcept;
+
   /// Reads `path` with `options` into `*out`. Checks the options and the
   /// sizes before anything is allocated; on failure `*out` is unchanged.
   /// Throws std::bad_alloc when memory runs out.

@@ -2,43 +2,6 @@
 
 #include "VyrNumberText.h"
 
-namespace {
-
-const char* const kReduceNames[] = {"mean", "median", "min", "max", "sum", "none"};
-const char* const kModeNames[] = {"constant", "nearest", "reflect", "mirror", "wrap"};
-
-template <std::size_t N> int IndexOf(const char* const (&names)[N], const std::string& name) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (name == names[i]) {
-      return static_cast<int>(i);
-    }
-  }
-  return 0;
-}
-
-} // namespace
-
-std::vector<std::string> VyrReduceNames() { return {std::begin(kReduceNames), std::end(kReduceNames)}; }
-std::vector<std::string> VyrBorderModeNames() { return {std::begin(kModeNames), std::end(kModeNames)}; }
-
-const char* VyrReduceName(EVyrReduce reduce) noexcept { return VyrIsReduce(reduce) ? kReduceNames[reduce] : "?"; }
-const char* VyrBorderModeName(EVyrBorderMode mode) noexcept { return VyrIsBorderMode(mode) ? kModeNames[mode] : "?"; }
-
-EVyrReduce VyrReduceFromName(const std::string& name) noexcept {
-  return static_cast<EVyrReduce>(IndexOf(kReduceNames, name));
-}
-EVyrBorderMode VyrBorderModeFromName(const std::string& name) noexcept {
-  return static_cast<EVyrBorderMode>(IndexOf(kModeNames, name));
-}
-
-const char* VyrOrderName(int order) noexcept {
-  switch (order) {
-  case 0: return "nearest";
-  case 3: return "cubic";
-  default: return "bilinear";
-  }
-}
-
 double VyrBandOffset(int width, int row) noexcept { return -(width - 1) / 2.0 + row; }
 
 std::string VyrOffsetText(double offset) {

@@ -1,30 +1,17 @@
 // VyrBandText.h: the profile layer's options in words, for the command line,
-// the plot's title and the JSON table.
+// the plot's title and the JSON table (the names themselves are the profile
+// layer's, VyrProfileNames.h).
 //
-//   EVyrReduce reduce = VyrReduceFromName("median");  // VYR_REDUCE_MEDIAN
 //   std::string text = VyrDescribeOptions(options);    // "width 5 median, cubic"
 #pragma once
 
 #include "VyrToolRequest.h"
 
+#include <vyr/VyrProfileNames.h>
 #include <vyr/VyrProfileOptions.h>
 
 #include <string>
 #include <vector>
-
-/// "mean", "median", "min", "max", "sum", "none", in the order of EVyrReduce.
-std::vector<std::string> VyrReduceNames();
-/// "constant", "nearest", "reflect", "mirror", "wrap", in the order of
-/// EVyrBorderMode.
-std::vector<std::string> VyrBorderModeNames();
-const char* VyrReduceName(EVyrReduce reduce) noexcept;
-const char* VyrBorderModeName(EVyrBorderMode mode) noexcept;
-/// The reduction or mode of that name; VYR_REDUCE_MEAN or VYR_BORDER_CONSTANT
-/// for a name not in the lists.
-EVyrReduce VyrReduceFromName(const std::string& name) noexcept;
-EVyrBorderMode VyrBorderModeFromName(const std::string& name) noexcept;
-/// "nearest", "bilinear" or "cubic" for the orders 0, 1 and 3.
-const char* VyrOrderName(int order) noexcept;
 
 /// The offset of row `row` across a band of `width`: -(width - 1) / 2 + row.
 double VyrBandOffset(int width, int row) noexcept;
