@@ -233,7 +233,10 @@ TEST(VyrProfiler, RefusesBeforeItReads) {
   installed.SetPhysicalCoords(TVyrPhsPointList{{1.0, 1.0}, {2.0, 2.0}});
   CVyrProfilePath noNormals;
   ASSERT_EQ(noNormals.SetRegion(installed), CVyrProfilePath::ERR_NONE);
-  EXPECT_EQ(profiler.Profile(noNormals, Options(3, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_NORMALS);
+  for (int width : {2, 3}) {
+    EXPECT_EQ(profiler.Profile(noNormals, Options(width, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_NORMALS)
+        << "width " << width;
+  }
   EXPECT_EQ(profiler.Profile(noNormals, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NONE);
 
   // Cubic coefficients above the limit.
@@ -313,26 +316,31 @@ TEST(VyrProfiler, CubicCoefficientsFollowAGetPixelSetDestination) {
 // single precision for float taps), so that means and sums equal numpy's to
 // the bit; the literals are numpy's, which a plain running sum misses.
 TEST(VyrProfiler, SumsAreNumpysSums) {
-  const double singles[] = {16777216.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0, 1.0, 5.0, 0.25, 0.0010000000474974513};
-  const double doubles[] = {18454937.6, 1.1, 1.1,   3.3000000000000003,   1.1, 1.1, 1.1,
-                            1.1,        5.5, 0.275, 0.0011000000522471964};
-  // Row r of a band of width 11 along y = 5 reads the pixel row 10 - r.
-  const CVyrProfilePath path = Line(0.0, 5.0, 2.0, 5.0);
+  const std::vector<double> singles{16777216.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0, 1.0, 5.0, 0.25, 0.0010000000474974513};
+  const std::vector<double> doubles{18454937.6, 1.1, 1.1,   3.3000000000000003,   1.1, 1.1, 1.1,
+                                    1.1,        5.5, 0.275, 0.0011000000522471964};
+  // Eight values are the first summed pairwise: a running sum loses each 1.
+  const std::vector<double> eight{16777216.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   struct {
-    const double* values;
+    const std::vector<double>& values;
     EVyrPixelType tapType;
     double sum;
     double mean;
   } const cases[] = {
       {singles, VYR_PIXEL_F32, 16777228.0, 1525202.5},
       {doubles, VYR_PIXEL_F64, 18454953.2761, 1677723.0251},
+      {eight, VYR_PIXEL_F32, 16777222.0, 2097152.75},
   };
   for (const auto& c : cases) {
-    const CVyrImage image = Filled(3, 11, [&](int, int y) { return c.values[10 - y]; });
-    SVyrProfileOptions options = Options(11, VYR_REDUCE_SUM, 0);
+    // Row r of a band of width w along y = (w - 1) / 2 reads the pixel row
+    // w - 1 - r.
+    const int w = static_cast<int>(c.values.size());
+    const double y = (w - 1) / 2.0;
+    const CVyrImage image = Filled(3, w, [&](int, int row) { return c.values[static_cast<std::size_t>(w - 1 - row)]; });
+    SVyrProfileOptions options = Options(w, VYR_REDUCE_SUM, 0);
     options.tapType = c.tapType;
-    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.sum) << "tap type " << c.tapType;
+    EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.sum) << w << " values";
     options.reduce = VYR_REDUCE_MEAN;
-    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.mean) << "tap type " << c.tapType;
+    EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.mean) << w << " values";
   }
 }
