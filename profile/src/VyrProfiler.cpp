@@ -195,8 +195,11 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   if (const ERR_TYPE err = Check(options); err != ERR_NONE) {
     return err;
   }
-  if (m_pImage == nullptr || out == nullptr) {
+  if (m_pImage == nullptr) {
     return ERR_NO_IMAGE;
+  }
+  if (out == nullptr) {
+    return ERR_NO_OUTPUT;
   }
   const unsigned int n = path.GetSampleCount();
   if (n == 0) {
@@ -296,6 +299,7 @@ const char* CVyrProfiler::Describe(ERR_TYPE err) noexcept {
   case ERR_NO_NORMALS: return "the path has no normals, so it can only be read with width 1";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";
   case ERR_NO_IMAGE: return "no image to read";
+  case ERR_NO_OUTPUT: return "no result to write the profile into";
   }
   return "unknown error";
 }

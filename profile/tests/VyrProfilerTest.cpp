@@ -244,6 +244,7 @@ TEST(VyrProfiler, RefusesBeforeItReads) {
   EXPECT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN, 3, VYR_BORDER_MIRROR), &out),
             CVyrProfiler::ERR_TOO_LARGE);
   EXPECT_EQ(CVyrProfiler(nullptr).Profile(path, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_IMAGE);
+  EXPECT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN), nullptr), CVyrProfiler::ERR_NO_OUTPUT);
 }
 
 // The coefficients are made once and kept while the image is unchanged; a

@@ -44,6 +44,7 @@ public:
     ERR_NO_NORMALS = 7,   ///< width above 1 on a path without normals
     ERR_TOO_LARGE = 8,    ///< more than kMaxPoints points, or coefficients above the limit
     ERR_NO_IMAGE = 9,     ///< no image, or an image the point services refuse
+    ERR_NO_OUTPUT = 10,   ///< no result to write the profile into
   };
 
   /// Most points (width times samples) one profile may read (2^24).
