@@ -284,6 +284,69 @@ TEST(VyrProfiler, CubicCoefficientsFollowTheImage) {
   }
 }
 
+// The kept coefficients are bounded: by default the set used last alone, so
+// that a host trying one fill value after another (the viewer's page sends
+// one per keystroke) keeps one set, not one per value. With room for more,
+// the set used least recently goes first.
+TEST(VyrProfiler, CoefficientCacheIsBounded) {
+  const CVyrImage image = Filled(30, 20, [](int x, int y) { return std::sin(x * 0.7) * 40.0 + y; });
+  const CVyrProfilePath path = Line(-3.25, 2.5, 33.75, 17.0);
+  const std::uint64_t padded = image.GetSplineByteSize(VYR_BORDER_CONSTANT);
+  const std::uint64_t unpadded = image.GetSplineByteSize(VYR_BORDER_REFLECT);
+  ASSERT_NE(padded, unpadded);
+  CVyrProfiler profiler(&image);
+  for (int cval = 0; cval < 20; ++cval) {
+    const SVyrProfileOptions options = Options(1, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval);
+    CVyrProfileValues v;
+    ASSERT_EQ(profiler.Profile(path, options, &v), CVyrProfiler::ERR_NONE);
+    EXPECT_EQ(Row(v, 0), Row(Profile(image, path, options), 0)) << "cval " << cval;
+  }
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), padded);
+
+  // Room for a padded and an unpadded set: constant, reflect, constant, wrap
+  // drops reflect (used least recently), not constant (made first).
+  profiler.SetCoefficientCacheLimit(padded + unpadded);
+  CVyrProfileValues v;
+  for (EVyrBorderMode mode : {VYR_BORDER_REFLECT, VYR_BORDER_CONSTANT, VYR_BORDER_WRAP}) {
+    ASSERT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN, 3, mode, 19.0), &v), CVyrProfiler::ERR_NONE);
+  }
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), padded + unpadded);
+  // A lower bound applies at once, keeping the set used last.
+  profiler.SetCoefficientCacheLimit(0);
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), unpadded);
+}
+
+// Sets dropped from the cache while other threads read with them stay valid
+// for those reads.
+TEST(VyrProfiler, DroppedCoefficientsOutliveTheirReads) {
+  const CVyrImage image = Filled(40, 30, [](int x, int y) { return std::cos(x * 0.3) * 20.0 + y * y; });
+  const CVyrProfilePath path = Line(-2.5, 1.25, 41.0, 29.5);
+  std::vector<std::vector<double>> expected;
+  for (int cval = 0; cval < 8; ++cval) {
+    expected.push_back(Row(Profile(image, path, Options(3, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval)), 0));
+  }
+  CVyrProfiler profiler(&image);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 16; ++k) {
+        const int cval = (t + k) % 8;
+        CVyrProfileValues v;
+        const bool same = profiler.Profile(path, Options(3, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval), &v) ==
+                              CVyrProfiler::ERR_NONE &&
+                          Row(v, 0) == expected[static_cast<std::size_t>(cval)];
+        mismatches[static_cast<std::size_t>(t)] += same ? 0 : 1;
+      }
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), image.GetSplineByteSize(VYR_BORDER_CONSTANT));
+}
+
 // An image that GetPixelSet writes in place (the destination of the right
 // shape keeps its buffer) has changed: its cached coefficients are not used
 // again.

@@ -13,8 +13,10 @@
 // A path partly or wholly outside the image is read, never refused: the
 // border mode says what lies beyond, and every value says whether it saw the
 // image. Cubic reading needs the image's spline coefficients for the mode;
-// the profiler makes them on first need and keeps them (one set per border
-// mode and fill value) while the image's stamp stays the same.
+// the profiler makes them on first need and keeps them while the image's
+// stamp stays the same: by default the set used last alone, more within the
+// bytes SetCoefficientCacheLimit allows (one set per border mode and fill
+// value, the set used least recently dropped first).
 //
 // The image is not owned: the caller keeps it alive while the profiler is
 // used. Profile may be called from several threads at once.
@@ -51,6 +53,8 @@ public:
   static constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 24;
   /// Default limit of the bytes one set of spline coefficients may take (2 GiB).
   static constexpr std::uint64_t kDefaultCoefficientLimit = std::uint64_t{2} << 30;
+  /// Default limit of the bytes of kept coefficients: the set used last only.
+  static constexpr std::uint64_t kDefaultCoefficientCacheLimit = 0;
 
   /// A profiler of `image` (not owned).
   explicit CVyrProfiler(const CVyrImage* image);
@@ -75,8 +79,17 @@ public:
   /// a profile of more fails with ERR_TOO_LARGE. A profile holds about
   /// 40 + 16 x channels bytes a point while it is made.
   void SetPointLimit(std::uint64_t points) noexcept { m_nPointLimit = points < kMaxPoints ? points : kMaxPoints; }
+  /// Bytes the kept spline coefficients may take together; the set used
+  /// last is kept whatever its size, so the default, 0, keeps that one set
+  /// alone. A new set drops the sets used least recently until the rest fit
+  /// (a lower limit drops them at once). A set dropped while another thread
+  /// reads with it stays valid for that read, whose memory it remains until
+  /// the read ends.
+  void SetCoefficientCacheLimit(std::uint64_t bytes) noexcept;
   /// Drops the kept spline coefficients.
   void ReleaseCoefficients() noexcept;
+  /// Bytes of the spline coefficients kept now.
+  std::uint64_t GetCoefficientCacheBytes() const noexcept;
 
   static const char* Describe(ERR_TYPE err) noexcept;
 
@@ -87,5 +100,6 @@ private:
   const CVyrImage* m_pImage;
   std::uint64_t m_nCoefficientLimit = kDefaultCoefficientLimit;
   std::uint64_t m_nPointLimit = kMaxPoints;
+  std::uint64_t m_nCacheLimit = kDefaultCoefficientCacheLimit;
   std::unique_ptr<SCache> m_pCache;
 };
