@@ -82,10 +82,10 @@ public:
   /// Bytes the kept spline coefficients may take together; the set used
   /// last is kept whatever its size, so the default, 0, keeps that one set
   /// alone. Before a new set is made, the sets used least recently are
-  /// dropped until the rest and the new one fit
-  /// (a lower limit drops them at once). A set dropped while another thread
-  /// reads with it stays valid, and its memory held, until that read ends.
-  /// May be called while other threads profile.
+  /// dropped until the rest and the new one fit (a lower limit drops them at
+  /// once). A set dropped while another thread reads with it stays valid,
+  /// and its memory held, until that read ends. May be called while other
+  /// threads profile.
   void SetCoefficientCacheLimit(std::uint64_t bytes) noexcept;
   /// Drops the kept spline coefficients.
   void ReleaseCoefficients() noexcept;
