@@ -6,6 +6,7 @@
 #include <vyr/VyrRxLine.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +137,9 @@ CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetRegion(CVyrRxUnidim& region) {
       n = NormalOf(seg);
     }
   } else if (dynamic_cast<CVyrRxArc*>(&region) != nullptr) {
+    // CVyrRxArc keeps its centre to itself: the same calculator, given the
+    // same points, finds it again (and refuses the points the region
+    // refuses).
     CVyrCircleCalc calc;
     const bool accepted =
         coords.GetSize() == 3 ? calc.Set3ArcPts(coords) : coords.GetSize() == 2 && calc.Set2CirclePts(coords);
@@ -163,7 +167,10 @@ const char* CVyrProfilePath::Describe(ERR_TYPE err) noexcept {
   case ERR_NO_SAMPLES: return "the region has no samples";
   case ERR_TOO_FEW_POINTS: return "a path needs at least two points";
   case ERR_NOT_FINITE: return "a coordinate is not a finite number";
-  case ERR_TOO_LONG: return "the path would have more than 16777216 samples";
+  case ERR_TOO_LONG: {
+    static const std::string text = "the path would have more than " + std::to_string(kMaxSamples) + " samples";
+    return text.c_str();
+  }
   }
   return "unknown error";
 }

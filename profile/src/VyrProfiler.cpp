@@ -11,13 +11,30 @@
 
 struct CVyrProfiler::SCache {
   std::mutex lock;
-  // One set per border mode (the constant mode's also per fill value), each
-  // valid while the image keeps the stamp it was made for.
+  // At most one set per border mode (the constant mode's also per fill
+  // value), each valid while the image keeps the stamp it was made for; the
+  // set used least recently first.
   struct SEntry {
     std::uint64_t stamp;
+    std::uint64_t bytes;
     std::shared_ptr<const CVyrSplineCoefficients> spline;
   };
   std::vector<SEntry> sets;
+
+  // Drops the sets used least recently until the rest and `room` more bytes
+  // fit within `limit`, keeping the last `keep` sets whatever their size.
+  void Trim(std::uint64_t limit, std::uint64_t room, std::size_t keep) noexcept {
+    std::uint64_t total = room;
+    for (const SEntry& e : sets) {
+      total += e.bytes;
+    }
+    std::size_t drop = 0;
+    while (sets.size() - drop > keep && total > limit) {
+      total -= sets[drop].bytes;
+      ++drop;
+    }
+    sets.erase(sets.begin(), sets.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
 };
 
 namespace {
@@ -171,6 +188,21 @@ void CVyrProfiler::ReleaseCoefficients() noexcept {
   m_pCache->sets.clear();
 }
 
+void CVyrProfiler::SetCoefficientCacheLimit(std::uint64_t bytes) noexcept {
+  std::lock_guard<std::mutex> guard(m_pCache->lock);
+  m_nCacheLimit = bytes;
+  m_pCache->Trim(bytes, 0, 1);
+}
+
+std::uint64_t CVyrProfiler::GetCoefficientCacheBytes() const noexcept {
+  std::lock_guard<std::mutex> guard(m_pCache->lock);
+  std::uint64_t bytes = 0;
+  for (const SCache::SEntry& e : m_pCache->sets) {
+    bytes += e.bytes;
+  }
+  return bytes;
+}
+
 CVyrProfiler::ERR_TYPE CVyrProfiler::Check(const SVyrProfileOptions& options) noexcept {
   if (options.width < 1) {
     return ERR_BAD_WIDTH;
@@ -195,8 +227,11 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   if (const ERR_TYPE err = Check(options); err != ERR_NONE) {
     return err;
   }
-  if (m_pImage == nullptr || out == nullptr) {
+  if (m_pImage == nullptr) {
     return ERR_NO_IMAGE;
+  }
+  if (out == nullptr) {
+    return ERR_NO_OUTPUT;
   }
   const unsigned int n = path.GetSampleCount();
   if (n == 0) {
@@ -273,14 +308,19 @@ std::shared_ptr<const CVyrSplineCoefficients> CVyrProfiler::Coefficients(const S
   // Sets of an earlier state of the image are of no further use.
   sets.erase(std::remove_if(sets.begin(), sets.end(), [&](const SCache::SEntry& e) { return e.stamp != stamp; }),
              sets.end());
-  for (const SCache::SEntry& e : sets) {
-    if (e.spline->IsFor(*m_pImage, read)) {
-      return e.spline;
+  for (auto e = sets.begin(); e != sets.end(); ++e) {
+    if (e->spline->IsFor(*m_pImage, read)) {
+      std::rotate(e, e + 1, sets.end()); // now the set used last
+      return sets.back().spline;
     }
   }
+  // Room first, so that the sets dropped for it are freed before the new
+  // one is made (those in use by other threads live on until their reads
+  // end).
+  m_pCache->Trim(m_nCacheLimit, m_pImage->GetSplineByteSize(read.mode), 0);
   auto spline = std::make_shared<CVyrSplineCoefficients>();
   m_pImage->GetSplineCoefficients(read, spline.get());
-  sets.push_back({stamp, spline});
+  sets.push_back({stamp, static_cast<std::uint64_t>(spline->GetByteSize()), spline});
   return spline;
 }
 
@@ -296,6 +336,7 @@ const char* CVyrProfiler::Describe(ERR_TYPE err) noexcept {
   case ERR_NO_NORMALS: return "the path has no normals, so it can only be read with width 1";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";
   case ERR_NO_IMAGE: return "no image to read";
+  case ERR_NO_OUTPUT: return "no result to write the profile into";
   }
   return "unknown error";
 }

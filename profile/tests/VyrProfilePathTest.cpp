@@ -40,6 +40,13 @@ TEST(VyrProfilePath, InclusiveLinesArePlacedAsLinspacePlacesThem) {
     ExpectPoint(n, 6.75 / length, 12.25 / length, "fractional line, normal");
   }
 
+  // The last sample is the end point itself, where start + (n - 1) * step
+  // misses it (y: 51.00999999999999).
+  ASSERT_EQ(path.SetLine(26.87, 169.49, 152.75, 51.01), CVyrProfilePath::ERR_NONE);
+  ASSERT_EQ(path.GetSampleCount(), 174u);
+  ExpectPoint(path.GetSamples()[172], 152.02236994219655, 51.69485549132948, "long line, sample 172");
+  ExpectPoint(path.GetSamples()[173], 152.75, 51.01, "long line, the end point");
+
   // One point: one sample, taken as running along +x (a band across it runs
   // along the column, as scikit-image lays it).
   ASSERT_EQ(path.SetLine(2.5, 2.5, 2.5, 2.5), CVyrProfilePath::ERR_NONE);

@@ -233,7 +233,10 @@ TEST(VyrProfiler, RefusesBeforeItReads) {
   installed.SetPhysicalCoords(TVyrPhsPointList{{1.0, 1.0}, {2.0, 2.0}});
   CVyrProfilePath noNormals;
   ASSERT_EQ(noNormals.SetRegion(installed), CVyrProfilePath::ERR_NONE);
-  EXPECT_EQ(profiler.Profile(noNormals, Options(3, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_NORMALS);
+  for (int width : {2, 3}) {
+    EXPECT_EQ(profiler.Profile(noNormals, Options(width, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_NORMALS)
+        << "width " << width;
+  }
   EXPECT_EQ(profiler.Profile(noNormals, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NONE);
 
   // Cubic coefficients above the limit.
@@ -241,6 +244,7 @@ TEST(VyrProfiler, RefusesBeforeItReads) {
   EXPECT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN, 3, VYR_BORDER_MIRROR), &out),
             CVyrProfiler::ERR_TOO_LARGE);
   EXPECT_EQ(CVyrProfiler(nullptr).Profile(path, Options(1, VYR_REDUCE_MEAN), &out), CVyrProfiler::ERR_NO_IMAGE);
+  EXPECT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN), nullptr), CVyrProfiler::ERR_NO_OUTPUT);
 }
 
 // The coefficients are made once and kept while the image is unchanged; a
@@ -280,6 +284,69 @@ TEST(VyrProfiler, CubicCoefficientsFollowTheImage) {
   }
 }
 
+// The kept coefficients are bounded: by default the set used last alone, so
+// that a host trying one fill value after another (the viewer's page sends
+// one per keystroke) keeps one set, not one per value. With room for more,
+// the set used least recently goes first.
+TEST(VyrProfiler, CoefficientCacheIsBounded) {
+  const CVyrImage image = Filled(30, 20, [](int x, int y) { return std::sin(x * 0.7) * 40.0 + y; });
+  const CVyrProfilePath path = Line(-3.25, 2.5, 33.75, 17.0);
+  const std::uint64_t padded = image.GetSplineByteSize(VYR_BORDER_CONSTANT);
+  const std::uint64_t unpadded = image.GetSplineByteSize(VYR_BORDER_REFLECT);
+  ASSERT_NE(padded, unpadded);
+  CVyrProfiler profiler(&image);
+  for (int cval = 0; cval < 20; ++cval) {
+    const SVyrProfileOptions options = Options(1, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval);
+    CVyrProfileValues v;
+    ASSERT_EQ(profiler.Profile(path, options, &v), CVyrProfiler::ERR_NONE);
+    EXPECT_EQ(Row(v, 0), Row(Profile(image, path, options), 0)) << "cval " << cval;
+  }
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), padded);
+
+  // Room for a padded and an unpadded set: constant, reflect, constant, wrap
+  // drops reflect (used least recently), not constant (made first).
+  profiler.SetCoefficientCacheLimit(padded + unpadded);
+  CVyrProfileValues v;
+  for (EVyrBorderMode mode : {VYR_BORDER_REFLECT, VYR_BORDER_CONSTANT, VYR_BORDER_WRAP}) {
+    ASSERT_EQ(profiler.Profile(path, Options(1, VYR_REDUCE_MEAN, 3, mode, 19.0), &v), CVyrProfiler::ERR_NONE);
+  }
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), padded + unpadded);
+  // A lower bound applies at once, keeping the set used last.
+  profiler.SetCoefficientCacheLimit(0);
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), unpadded);
+}
+
+// Sets dropped from the cache while other threads read with them stay valid
+// for those reads.
+TEST(VyrProfiler, DroppedCoefficientsOutliveTheirReads) {
+  const CVyrImage image = Filled(40, 30, [](int x, int y) { return std::cos(x * 0.3) * 20.0 + y * y; });
+  const CVyrProfilePath path = Line(-2.5, 1.25, 41.0, 29.5);
+  std::vector<std::vector<double>> expected;
+  for (int cval = 0; cval < 8; ++cval) {
+    expected.push_back(Row(Profile(image, path, Options(3, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval)), 0));
+  }
+  CVyrProfiler profiler(&image);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 16; ++k) {
+        const int cval = (t + k) % 8;
+        CVyrProfileValues v;
+        const bool same = profiler.Profile(path, Options(3, VYR_REDUCE_MEAN, 3, VYR_BORDER_CONSTANT, cval), &v) ==
+                              CVyrProfiler::ERR_NONE &&
+                          Row(v, 0) == expected[static_cast<std::size_t>(cval)];
+        mismatches[static_cast<std::size_t>(t)] += same ? 0 : 1;
+      }
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+  EXPECT_EQ(profiler.GetCoefficientCacheBytes(), image.GetSplineByteSize(VYR_BORDER_CONSTANT));
+}
+
 // An image that GetPixelSet writes in place (the destination of the right
 // shape keeps its buffer) has changed: its cached coefficients are not used
 // again.
@@ -313,26 +380,31 @@ TEST(VyrProfiler, CubicCoefficientsFollowAGetPixelSetDestination) {
 // single precision for float taps), so that means and sums equal numpy's to
 // the bit; the literals are numpy's, which a plain running sum misses.
 TEST(VyrProfiler, SumsAreNumpysSums) {
-  const double singles[] = {16777216.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0, 1.0, 5.0, 0.25, 0.0010000000474974513};
-  const double doubles[] = {18454937.6, 1.1, 1.1,   3.3000000000000003,   1.1, 1.1, 1.1,
-                            1.1,        5.5, 0.275, 0.0011000000522471964};
-  // Row r of a band of width 11 along y = 5 reads the pixel row 10 - r.
-  const CVyrProfilePath path = Line(0.0, 5.0, 2.0, 5.0);
+  const std::vector<double> singles{16777216.0, 1.0, 1.0, 3.0, 1.0, 1.0, 1.0, 1.0, 5.0, 0.25, 0.0010000000474974513};
+  const std::vector<double> doubles{18454937.6, 1.1, 1.1,   3.3000000000000003,   1.1, 1.1, 1.1,
+                                    1.1,        5.5, 0.275, 0.0011000000522471964};
+  // Eight values are the first summed pairwise: a running sum loses each 1.
+  const std::vector<double> eight{16777216.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   struct {
-    const double* values;
+    const std::vector<double>& values;
     EVyrPixelType tapType;
     double sum;
     double mean;
   } const cases[] = {
       {singles, VYR_PIXEL_F32, 16777228.0, 1525202.5},
       {doubles, VYR_PIXEL_F64, 18454953.2761, 1677723.0251},
+      {eight, VYR_PIXEL_F32, 16777222.0, 2097152.75},
   };
   for (const auto& c : cases) {
-    const CVyrImage image = Filled(3, 11, [&](int, int y) { return c.values[10 - y]; });
-    SVyrProfileOptions options = Options(11, VYR_REDUCE_SUM, 0);
+    // Row r of a band of width w along y = (w - 1) / 2 reads the pixel row
+    // w - 1 - r.
+    const int w = static_cast<int>(c.values.size());
+    const double y = (w - 1) / 2.0;
+    const CVyrImage image = Filled(3, w, [&](int, int row) { return c.values[static_cast<std::size_t>(w - 1 - row)]; });
+    SVyrProfileOptions options = Options(w, VYR_REDUCE_SUM, 0);
     options.tapType = c.tapType;
-    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.sum) << "tap type " << c.tapType;
+    EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.sum) << w << " values";
     options.reduce = VYR_REDUCE_MEAN;
-    EXPECT_EQ(Profile(image, path, options).GetValue(0, 1), c.mean) << "tap type " << c.tapType;
+    EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.mean) << w << " values";
   }
 }

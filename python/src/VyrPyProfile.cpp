@@ -19,26 +19,17 @@ namespace {
 
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-const char* const kReduceNames[] = {"mean", "median", "min", "max", "sum", "none"};
-const char* const kModeNames[] = {"constant", "nearest", "reflect", "mirror", "wrap"};
-
-// The index of `value` among `names`, a str keyword; TypeError or
-// ValueError naming the keyword and the choices.
-template <std::size_t N> int Choice(const py::object& value, const char* const (&names)[N], const char* what) {
-  std::string choices;
-  for (std::size_t i = 0; i < N; ++i) {
-    choices += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + "'" + names[i] + "'";
+// The text of a str keyword naming one of `names` (the profile layer's);
+// TypeError for another type, naming the keyword and the choices.
+std::string ChoiceText(const py::object& value, const std::vector<std::string>& names, const char* what,
+                       std::string* choices) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    *choices += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + "'" + names[i] + "'";
   }
   if (!py::isinstance<py::str>(value)) {
-    throw py::type_error(std::string(what) + " must be " + choices + ", got " + vyrpy::TypeName(value));
+    throw py::type_error(std::string(what) + " must be " + *choices + ", got " + vyrpy::TypeName(value));
   }
-  const std::string text = value.cast<std::string>();
-  for (std::size_t i = 0; i < N; ++i) {
-    if (text == names[i]) {
-      return static_cast<int>(i);
-    }
-  }
-  throw py::value_error(std::string(what) + " must be " + choices + ", got " + vyrpy::Str(py::repr(value)));
+  return value.cast<std::string>();
 }
 
 // What numpy arrays the results are written as.
@@ -386,30 +377,50 @@ SProfileRequest ParseProfileRequest(bool interpolate, const py::object& width, c
                                     bool returnInside) {
   SProfileRequest request;
   request.m_bReturnInside = returnInside;
-  request.m_bProfile = !width.is_none() || !reduce.is_none() || !order.is_none() || !mode.is_none() || !cval.is_none();
-  SVyrProfileOptions& options = request.m_Options;
-  options.order = interpolate ? 1 : 0;
+  // Each keyword is judged by the profile layer's rule (CVyrProfiler::Check)
+  // as it is read, so that the first bad one is named.
+  SVyrProfileChoices choices;
+  const auto refused = [&choices, interpolate]() {
+    return CVyrProfiler::Check(choices.Resolve(!interpolate)) != CVyrProfiler::ERR_NONE;
+  };
+  std::string names;
   if (!width.is_none()) {
-    options.width = ToInt32(width, "width");
-    if (options.width < 1) {
-      throw py::value_error("width must be 1 or more, got " + std::to_string(options.width));
+    choices.width = ToInt32(width, "width");
+    if (refused()) {
+      throw py::value_error("width must be 1 or more, got " + std::to_string(*choices.width));
     }
   }
   if (!reduce.is_none()) {
-    options.reduce = static_cast<EVyrReduce>(Choice(reduce, kReduceNames, "reduce"));
+    const std::string text = ChoiceText(reduce, VyrReduceNames(), "reduce", &names);
+    EVyrReduce value = static_cast<EVyrReduce>(-1);
+    VyrReduceFromName(text, &value);
+    choices.reduce = value;
+    if (refused()) {
+      throw py::value_error("reduce must be " + names + ", got " + Str(py::repr(reduce)));
+    }
   }
   if (!order.is_none()) {
-    options.order = ToInt32(order, "order");
-    if (options.order != 0 && options.order != 1 && options.order != 3) {
-      throw py::value_error("order must be 0 (nearest), 1 (linear) or 3 (cubic), got " + std::to_string(options.order));
+    choices.order = ToInt32(order, "order");
+    if (refused()) {
+      throw py::value_error("order must be 0 (nearest), 1 (linear) or 3 (cubic), got " +
+                            std::to_string(*choices.order));
     }
   }
   if (!mode.is_none()) {
-    options.mode = static_cast<EVyrBorderMode>(Choice(mode, kModeNames, "mode"));
+    names.clear();
+    const std::string text = ChoiceText(mode, VyrBorderModeNames(), "mode", &names);
+    EVyrBorderMode value = static_cast<EVyrBorderMode>(-1);
+    VyrBorderModeFromName(text, &value);
+    choices.mode = value;
+    if (refused()) {
+      throw py::value_error("mode must be " + names + ", got " + Str(py::repr(mode)));
+    }
   }
   if (!cval.is_none()) {
-    options.cval = ToDouble(cval, "cval");
+    choices.cval = ToDouble(cval, "cval");
   }
+  request.m_bProfile = choices.AnyGiven();
+  request.m_Options = choices.Resolve(!interpolate);
   return request;
 }
 

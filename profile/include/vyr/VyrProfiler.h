@@ -13,8 +13,10 @@
 // A path partly or wholly outside the image is read, never refused: the
 // border mode says what lies beyond, and every value says whether it saw the
 // image. Cubic reading needs the image's spline coefficients for the mode;
-// the profiler makes them on first need and keeps them (one set per border
-// mode and fill value) while the image's stamp stays the same.
+// the profiler makes them on first need and keeps them while the image's
+// stamp stays the same: by default the set used last alone, more within the
+// bytes SetCoefficientCacheLimit allows (one set per border mode and fill
+// value, the set used least recently dropped first).
 //
 // The image is not owned: the caller keeps it alive while the profiler is
 // used. Profile may be called from several threads at once.
@@ -44,12 +46,15 @@ public:
     ERR_NO_NORMALS = 7,   ///< width above 1 on a path without normals
     ERR_TOO_LARGE = 8,    ///< more than kMaxPoints points, or coefficients above the limit
     ERR_NO_IMAGE = 9,     ///< no image, or an image the point services refuse
+    ERR_NO_OUTPUT = 10,   ///< no result to write the profile into
   };
 
   /// Most points (width times samples) one profile may read (2^24).
   static constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 24;
   /// Default limit of the bytes one set of spline coefficients may take (2 GiB).
   static constexpr std::uint64_t kDefaultCoefficientLimit = std::uint64_t{2} << 30;
+  /// Default limit of the bytes of kept coefficients: the set used last only.
+  static constexpr std::uint64_t kDefaultCoefficientCacheLimit = 0;
 
   /// A profiler of `image` (not owned).
   explicit CVyrProfiler(const CVyrImage* image);
@@ -74,8 +79,18 @@ public:
   /// a profile of more fails with ERR_TOO_LARGE. A profile holds about
   /// 40 + 16 x channels bytes a point while it is made.
   void SetPointLimit(std::uint64_t points) noexcept { m_nPointLimit = points < kMaxPoints ? points : kMaxPoints; }
+  /// Bytes the kept spline coefficients may take together; the set used
+  /// last is kept whatever its size, so the default, 0, keeps that one set
+  /// alone. Before a new set is made, the sets used least recently are
+  /// dropped until the rest and the new one fit (a lower limit drops them at
+  /// once). A set dropped while another thread reads with it stays valid,
+  /// and its memory held, until that read ends. May be called while other
+  /// threads profile.
+  void SetCoefficientCacheLimit(std::uint64_t bytes) noexcept;
   /// Drops the kept spline coefficients.
   void ReleaseCoefficients() noexcept;
+  /// Bytes of the spline coefficients kept now.
+  std::uint64_t GetCoefficientCacheBytes() const noexcept;
 
   static const char* Describe(ERR_TYPE err) noexcept;
 
@@ -86,5 +101,6 @@ private:
   const CVyrImage* m_pImage;
   std::uint64_t m_nCoefficientLimit = kDefaultCoefficientLimit;
   std::uint64_t m_nPointLimit = kMaxPoints;
+  std::uint64_t m_nCacheLimit = kDefaultCoefficientCacheLimit;
   std::unique_ptr<SCache> m_pCache;
 };

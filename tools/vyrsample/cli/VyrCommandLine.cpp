@@ -6,6 +6,8 @@
 #include "VyrToolError.h"
 #include "VyrViewCommand.h"
 
+#include <vyr/VyrProfiler.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +49,58 @@ in the plot. Without them the region reads its own values: bilinear or
 nearest, 0 outside the image.)";
 
 CVyrToolError UsageError(const std::string& message) { return CVyrToolError(message, kUsageError); }
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : separator) + parts[i];
+  }
+  return text;
+}
+
+// One of the profile layer's options judged by the layer's own rule
+// (CVyrProfiler::Check): `read` puts the text into the options (a value the
+// rule refuses where the text names none) or returns the reason it is no
+// value at all; a refusal reads "'x' is not <noun> (<list>)".
+using TVyrOptionReader = std::string (*)(const std::string& text, SVyrProfileOptions& options);
+CLI::Validator ProfileOptionCheck(TVyrOptionReader read, const std::string& noun, const std::string& list,
+                                  const std::string& typeName) {
+  return CLI::Validator(
+      [read, noun, list](std::string& text) {
+        SVyrProfileOptions options;
+        std::string problem = read(text, options);
+        if (problem.empty() && CVyrProfiler::Check(options) != CVyrProfiler::ERR_NONE) {
+          problem = "'" + text + "' is not " + noun + " (" + list + ")";
+        }
+        return problem;
+      },
+      typeName);
+}
+
+std::string ReadWidth(const std::string& text, SVyrProfileOptions& options) {
+  return VyrIntegerProblem(text, &options.width);
+}
+
+std::string ReadOrder(const std::string& text, SVyrProfileOptions& options) {
+  // Spelt exactly: "01" and "+1" are no orders.
+  int order = 0;
+  options.order = VyrIntegerProblem(text, &order).empty() && std::to_string(order) == text ? order : -1;
+  return {};
+}
+
+std::string ReadReduce(const std::string& text, SVyrProfileOptions& options) {
+  if (!VyrReduceFromName(text, &options.reduce)) {
+    options.reduce = static_cast<EVyrReduce>(-1);
+  }
+  return {};
+}
+
+std::string ReadMode(const std::string& text, SVyrProfileOptions& options) {
+  if (!VyrBorderModeFromName(text, &options.mode)) {
+    options.mode = static_cast<EVyrBorderMode>(-1);
+  }
+  return {};
+}
 
 } // namespace
 
@@ -117,13 +171,15 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   app->add_flag("--nearest", m_Profile.nearest, "read the nearest pixel instead of interpolating bilinearly");
   app->add_option("--width", m_Text.width, "parallel paths read one pixel apart across the path (default 1)")
       ->type_name("INT")
-      ->check(VyrCountCheck("a width"));
+      ->check(ProfileOptionCheck(ReadWidth, "a width", "1, 2, 3, ...", "N"));
   app->add_option("--reduce", m_Text.reduce, "what becomes of the values across the band (default mean)")
-      ->check(VyrChoiceCheck(VyrReduceNames(), "a reduction"));
+      ->check(ProfileOptionCheck(ReadReduce, "a reduction", Joined(VyrReduceNames(), ", "),
+                                 "{" + Joined(VyrReduceNames(), ",") + "}"));
   app->add_option("--order", m_Text.order, "interpolation: 0 nearest, 1 linear, 3 cubic B-spline (default 1)")
-      ->check(VyrChoiceCheck({"0", "1", "3"}, "an interpolation order"));
+      ->check(ProfileOptionCheck(ReadOrder, "an interpolation order", "0, 1, 3", "{0,1,3}"));
   app->add_option("--mode", m_Text.mode, "what lies beyond the border (default constant)")
-      ->check(VyrChoiceCheck(VyrBorderModeNames(), "a border mode"));
+      ->check(ProfileOptionCheck(ReadMode, "a border mode", Joined(VyrBorderModeNames(), ", "),
+                                 "{" + Joined(VyrBorderModeNames(), ",") + "}"));
   app->add_option("--cval", m_Text.cval, "the value beyond the border for --mode constant (default 0)")
       ->type_name("FLOAT")
       ->check(VyrNumberCheck());
@@ -242,7 +298,7 @@ void CVyrCommandLine::ReadProfileText() {
   if (!m_Text.order.empty()) {
     VyrIntegerProblem(m_Text.order, &number);
     band.order = number;
-    if (m_Profile.nearest && number != 0) {
+    if (band.OrderContradicts(m_Profile.nearest)) {
       throw UsageError("--order " + m_Text.order + " contradicts --nearest, which is --order 0");
     }
   }

@@ -7,14 +7,7 @@
 #include <cstdint>
 
 SVyrProfileOptions VyrProfileOptionsOf(const SVyrProfileRequest& request) {
-  const SVyrBandRequest& band = request.band;
-  SVyrProfileOptions options;
-  options.width = band.width.value_or(1);
-  options.reduce = band.reduce.value_or(VYR_REDUCE_MEAN);
-  options.order = band.order.value_or(request.nearest ? 0 : 1);
-  options.mode = band.mode.value_or(VYR_BORDER_CONSTANT);
-  options.cval = band.cval.value_or(0.0);
-  return options;
+  return request.band.Resolve(request.nearest);
 }
 
 CVyrProfilePath VyrMakeProfilePath(const SVyrProfileRequest& request, CVyrImage* page) {

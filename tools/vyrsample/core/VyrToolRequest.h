@@ -4,7 +4,7 @@
 
 #include "VyrRegionShape.h"
 
-#include <vyr/VyrProfileOptions.h>
+#include <vyr/VyrProfileChoices.h>
 
 #include <optional>
 #include <string>
@@ -12,13 +12,7 @@
 
 /// The profile layer's options as the command line gives them; unset ones
 /// take the defaults of SVyrProfileOptions (order 0 with --nearest).
-struct SVyrBandRequest {
-  std::optional<int> width;
-  std::optional<EVyrReduce> reduce;
-  std::optional<int> order;
-  std::optional<EVyrBorderMode> mode;
-  std::optional<double> cval;
-};
+using SVyrBandRequest = SVyrProfileChoices;
 
 /// vyrsample line|circle|arc|path IMAGE COORDS... [options]
 struct SVyrProfileRequest {
@@ -50,10 +44,7 @@ struct SVyrProfileRequest {
   /// True when the profile goes through the profile layer (CVyrProfiler):
   /// for a path, an inclusive line, or any of the band's options. Otherwise
   /// the region itself extracts its values, as before those existed.
-  bool UsesProfiler() const noexcept {
-    return region.kind == VYR_REGION_PATH || inclusive || band.width || band.reduce || band.order || band.mode ||
-           band.cval;
-  }
+  bool UsesProfiler() const noexcept { return region.kind == VYR_REGION_PATH || inclusive || band.AnyGiven(); }
 };
 
 /// vyrsample inject IMAGE line|circle|arc COORDS... (--values CSV | --value V) -o OUT

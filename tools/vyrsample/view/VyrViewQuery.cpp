@@ -4,6 +4,8 @@
 #include "VyrBandText.h"
 #include "VyrNumberText.h"
 
+#include <vyr/VyrProfiler.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -153,38 +155,46 @@ SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::str
     throw BadRequest("nearest: " + Shown(nearest) + " is not 1");
   }
   request.nearest = !nearest.empty();
+  // Each option is judged by the profile layer's rule (CVyrProfiler::Check)
+  // on the options read so far, which have passed it already.
   SVyrBandRequest& band = request.band;
+  const auto refused = [&band, &request]() {
+    return CVyrProfiler::Check(band.Resolve(request.nearest)) != CVyrProfiler::ERR_NONE;
+  };
   if (!text("order").empty()) {
     const std::string order = text("order");
-    if (order != "0" && order != "1" && order != "3") {
+    int number = -1;
+    band.order = VyrIntegerProblem(order, &number).empty() && std::to_string(number) == order ? number : -1;
+    if (refused()) {
       throw BadRequest("order: " + Shown(order) + " is not an interpolation order (0, 1, 3)");
     }
-    band.order = order[0] - '0';
-    if (request.nearest && band.order != 0) {
+    if (band.OrderContradicts(request.nearest)) {
       throw BadRequest("order: " + order + " contradicts nearest, which is order 0");
     }
   }
   if (!text("width").empty()) {
     const int w = ReadInteger("width", text("width"));
-    if (w < 1 || w > SVyrViewLimits::kMaxWidth) {
+    band.width = w;
+    if (refused() || w > SVyrViewLimits::kMaxWidth) {
       throw BadRequest("width: " + std::to_string(w) + " is not from 1 to " +
                        std::to_string(SVyrViewLimits::kMaxWidth));
     }
-    band.width = w;
   }
-  const auto choose = [&text](const char* name, const std::vector<std::string>& names, const char* noun) {
-    const std::string value = text(name);
-    const auto at = std::find(names.begin(), names.end(), value);
-    if (at == names.end()) {
-      throw BadRequest(std::string(name) + ": " + Shown(value) + " is not " + noun);
-    }
-    return static_cast<int>(at - names.begin());
-  };
   if (!text("reduce").empty()) {
-    band.reduce = static_cast<EVyrReduce>(choose("reduce", VyrReduceNames(), "a reduction"));
+    EVyrReduce reduce = static_cast<EVyrReduce>(-1);
+    VyrReduceFromName(text("reduce"), &reduce);
+    band.reduce = reduce;
+    if (refused()) {
+      throw BadRequest("reduce: " + Shown(text("reduce")) + " is not a reduction");
+    }
   }
   if (!text("mode").empty()) {
-    band.mode = static_cast<EVyrBorderMode>(choose("mode", VyrBorderModeNames(), "a border mode"));
+    EVyrBorderMode mode = static_cast<EVyrBorderMode>(-1);
+    VyrBorderModeFromName(text("mode"), &mode);
+    band.mode = mode;
+    if (refused()) {
+      throw BadRequest("mode: " + Shown(text("mode")) + " is not a border mode");
+    }
   }
   if (!text("cval").empty()) {
     band.cval = ReadNumber("cval", text("cval"));
