@@ -1,5 +1,6 @@
 #include <vyr/VyrOutputFile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +253,34 @@ bool CVyrOutputFile::Rename() {
 
 bool CVyrOutputFile::Commit() { return CommitAll({this}, &m_Error); }
 
+namespace {
+
+// Blocks every signal that can be blocked while it lives: the renames of a
+// commit and their undoing run to the end, and a signal that came meanwhile
+// takes effect after them.
+class CSignalsHeld {
+public:
+  CSignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &m_Previous);
+  }
+  CSignalsHeld(const CSignalsHeld&) = delete;
+  CSignalsHeld& operator=(const CSignalsHeld&) = delete;
+  ~CSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr); }
+
+private:
+  sigset_t m_Previous;
+};
+
+// How a rename into place is undone: a target that did not exist is removed,
+// one kept under a second name (a hard link) is renamed back, and one that
+// could not be kept (no hard link there: a file system without them, or
+// another user's file where the kernel protects hard links) cannot be undone.
+enum EUndo { UNDO_REMOVE, UNDO_RESTORE, UNDO_NONE };
+
+} // namespace
+
 bool CVyrOutputFile::CommitAll(const std::vector<CVyrOutputFile*>& files, std::string* error) {
   const auto failAll = [&](const CVyrOutputFile* failed) {
     *error = failed->GetError();
@@ -264,14 +294,72 @@ bool CVyrOutputFile::CommitAll(const std::vector<CVyrOutputFile*>& files, std::s
       return failAll(file);
     }
   }
-  std::set<std::string> folders;
+  struct SStep {
+    CVyrOutputFile* file;
+    EUndo undo;
+    std::string backup;
+  };
+  std::vector<SStep> steps;
   for (CVyrOutputFile* file : files) {
-    const bool sink = file->m_bSink;
-    if (!file->Rename()) {
-      return failAll(file);
+    if (!file->m_bSink) {
+      steps.push_back({file, UNDO_NONE, std::string()});
     }
-    if (!sink) {
-      folders.insert(FolderOf(file->m_Target));
+  }
+  const CSignalsHeld held;
+  // With several files, each old target is kept under a second name beside
+  // it until every rename has succeeded; a target that cannot be kept is
+  // renamed last, where a failure of its own needs no undoing.
+  if (steps.size() > 1) {
+    for (SStep& step : steps) {
+      const std::string backup = step.file->m_TempPath + ".old";
+      if (link(step.file->m_Target.c_str(), backup.c_str()) == 0) {
+        step.undo = UNDO_RESTORE;
+        step.backup = backup;
+      } else if (errno == ENOENT) {
+        step.undo = UNDO_REMOVE;
+      }
+    }
+    std::stable_partition(steps.begin(), steps.end(), [](const SStep& step) { return step.undo != UNDO_NONE; });
+  }
+  const auto dropBackups = [&](std::size_t from) {
+    for (std::size_t i = from; i < steps.size(); ++i) {
+      if (!steps[i].backup.empty()) {
+        unlink(steps[i].backup.c_str());
+      }
+    }
+  };
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (steps[k].file->Rename()) {
+      continue;
+    }
+    // Undo the renames before, the last first.
+    std::vector<std::string> left;
+    for (std::size_t i = k; i-- > 0;) {
+      const SStep& step = steps[i];
+      const char* target = step.file->m_Target.c_str();
+      if (step.undo == UNDO_RESTORE && std::rename(step.backup.c_str(), target) != 0) {
+        left.insert(left.begin(), step.file->m_Path + " (the old file is " + step.backup + ")");
+      } else if (step.undo == UNDO_NONE || (step.undo == UNDO_REMOVE && unlink(target) != 0)) {
+        left.insert(left.begin(), step.file->m_Path);
+      }
+    }
+    dropBackups(k);
+    std::string message = steps[k].file->GetError();
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      message += (i == 0 ? "; replaced already and not restored: " : ", ") + left[i];
+    }
+    failAll(steps[k].file);
+    *error = message;
+    return false;
+  }
+  dropBackups(0);
+  std::set<std::string> folders;
+  for (const SStep& step : steps) {
+    folders.insert(FolderOf(step.file->m_Target));
+  }
+  for (CVyrOutputFile* file : files) {
+    if (file->m_bSink) {
+      file->Rename(); // written in place: nothing is renamed
     }
   }
   for (const std::string& folder : folders) {
@@ -297,15 +385,36 @@ void CVyrOutputFile::Discard() noexcept {
 }
 
 void CVyrOutputFile::RemoveTemporariesOnSignals() {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    // Those whose default is to be ignored, to stop or to continue the
+    // process, and those that cannot be caught, keep their action.
+    switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+#ifdef SIGINFO
+    case SIGINFO:
+#endif
+      continue;
+    default: break;
+    }
     struct sigaction old {};
-    // An ignored signal stays ignored (nohup, a background job's SIGINT).
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+    // An ignored signal stays ignored (nohup, a background job's SIGINT), and
+    // one that has a handler keeps it (a sanitizer's, for SIGSEGV); numbers
+    // that the C library reserves for itself fail here.
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
       continue;
     }
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
+    // Another signal waits until the handler has ended the process.
+    sigfillset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigaction(sig, &action, nullptr);
   }

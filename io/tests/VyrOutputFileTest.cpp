@@ -183,6 +183,82 @@ TEST(VyrOutputFile, CommitsAllOrNothing) {
   EXPECT_EQ(VyrReadBytes(dir.File("a.csv")) + VyrReadBytes(dir.File("b.csv")), "new a\nnew b\n");
 }
 
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Four outputs and a sink, and the rename of one made to fail after the
+// others before it succeeded: its temporary file removed behind its back,
+// or a non-empty folder put in its way (both refused for root too). Every
+// target must be again the file it was, a new one gone, and nothing else
+// left in the folder.
+TEST(VyrOutputFile, AFailedRenameUndoesTheRenamesBeforeIt) {
+  const std::vector<std::string> names = {"a.csv", "b.csv", "c.csv", "d.csv"};
+  const std::string c = names[2]; // the one that does not exist yet
+  struct SCase {
+    std::size_t failing;
+    bool folderInTheWay;
+    std::string reason;
+  };
+  const SCase cases[] = {
+      {0, false, "No such file or directory"},
+      {1, false, "No such file or directory"},
+      {2, false, "No such file or directory"},
+      {3, false, "No such file or directory"},
+      {2, true, "Is a directory"}, // in the way of the new file
+      {1, true, "Is a directory"}, // of one that was a file when opened
+  };
+  for (const SCase& k : cases) {
+    SCOPED_TRACE(names[k.failing] + (k.folderInTheWay ? " folder" : " temporary removed"));
+    CVyrTempDir dir;
+    for (const std::string& name : names) {
+      if (name != c) {
+        VyrWriteBytes(dir.File(name), "old " + name);
+      }
+    }
+    std::vector<CVyrOutputFile> files(names.size() + 1);
+    std::vector<CVyrOutputFile*> all;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ASSERT_TRUE(files[i].Open(i < names.size() ? dir.File(names[i]) : "/dev/null")) << files[i].GetError();
+      std::fputs("new\n", files[i].GetStream());
+      all.push_back(&files[i]);
+    }
+    const std::string failing = dir.File(names[k.failing]);
+    if (k.folderInTheWay) {
+      std::filesystem::remove(failing);
+      std::filesystem::create_directory(failing);
+      VyrWriteBytes(failing + "/inside", "kept");
+    } else {
+      ASSERT_EQ(unlink(files[k.failing].GetTempPath().c_str()), 0);
+    }
+    std::vector<ino_t> inodes;
+    for (const std::string& name : names) {
+      inodes.push_back(InodeOf(dir.File(name)));
+    }
+    std::vector<std::string> before; // the targets, without the temporary files
+    for (const std::string& name : dir.List()) {
+      if (name[0] != '.') {
+        before.push_back(name);
+      }
+    }
+
+    std::string error;
+    EXPECT_FALSE(CVyrOutputFile::CommitAll(all, &error));
+    EXPECT_EQ(error, failing + ": cannot replace (" + k.reason + ")");
+    EXPECT_EQ(dir.List(), before);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(InodeOf(dir.File(names[i])), inodes[i]) << names[i];
+      if (i != k.failing && names[i] != c) {
+        EXPECT_EQ(VyrReadBytes(dir.File(names[i])), "old " + names[i]);
+      }
+    }
+    if (k.folderInTheWay) {
+      EXPECT_EQ(VyrReadBytes(failing + "/inside"), "kept");
+    }
+  }
+}
+
 TEST(VyrOutputFile, WritesIntoACharacterDeviceInPlace) {
   CVyrOutputFile out;
   ASSERT_TRUE(WriteAndCommit(out, "/dev/null", "anything\n")) << out.GetError();

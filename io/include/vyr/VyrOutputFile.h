@@ -5,8 +5,9 @@
 // the caller writes to it; Commit flushes it to the disk, closes it and
 // renames it over the target in one step. A file that is never committed is
 // removed, so a failure half-way leaves neither a partial target nor a stray
-// temporary file; RemoveTemporariesOnSignals extends that to SIGINT, SIGTERM
-// and SIGHUP (SIGKILL cannot be caught and may leave one behind).
+// temporary file; RemoveTemporariesOnSignals extends that to every signal
+// that would end the process (SIGKILL cannot be caught and may leave one
+// behind).
 //
 //   CVyrOutputFile out;
 //   if (!out.Open("out/profile.csv")) { report(out.GetError()); }
@@ -63,19 +64,26 @@ public:
   /// Commit for several files at once: every file is flushed, synced and
   /// closed before any is renamed, so a failure of any of them leaves every
   /// target as it was and every temporary file removed. False with the
-  /// first failure's message in `error`. A rename that fails after others
-  /// succeeded (rare: same folder, same disk) cannot be undone.
+  /// first failure's message in `error`. While they are renamed, each old
+  /// target is kept under a second name beside it (a hard link, removed
+  /// afterwards), so that a rename that fails after others succeeded undoes
+  /// them: every target is again the file it was, and one that was new is
+  /// removed. A target whose file system has no hard links is renamed last;
+  /// should two such fail to commit, `error` names those already replaced.
+  /// Signals wait until the renames are done or undone.
   static bool CommitAll(const std::vector<CVyrOutputFile*>& files, std::string* error);
   /// Closes and removes the temporary file; the target is left as it was.
   void Discard() noexcept;
   /// The reason of the last failure, naming the file.
   const std::string& GetError() const noexcept { return m_Error; }
 
-  /// Installs handlers of SIGINT, SIGTERM and SIGHUP (those not ignored)
-  /// that remove the temporary files of every open CVyrOutputFile, then end
-  /// the process by the same signal. Up to 32 files are covered at a time,
-  /// from a fixed table that the handler reads without allocating. Call
-  /// once, early in main.
+  /// Installs handlers of every signal whose default action ends the
+  /// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+  /// SIGXFSZ, SIGSEGV, the real-time signals ...; those not ignored and
+  /// without a handler already) that remove the temporary files of every
+  /// open CVyrOutputFile, then end the process by the same signal. Up to 32
+  /// files are covered at a time, from a fixed table that the handler reads
+  /// without allocating. Call once, early in main.
   static void RemoveTemporariesOnSignals();
 
 private:

@@ -145,6 +145,105 @@ SColour RowColour(SColour colour, double offset, double half) {
   return {colour.r + (1.0 - colour.r) * t, colour.g + (1.0 - colour.g) * t, colour.b + (1.0 - colour.b) * t};
 }
 
+// One curve as a single path, thinned to half-pixel columns: a run of more
+// than four consecutive points within one half column (the same floor of
+// 2x) keeps only its first, lowest, highest and last point, in their order
+// along the curve. The points dropped lie inside that half column and
+// between its lowest and highest, where the kept ones draw over them, so
+// every peak and every join to the next column stays; a gap ends the run.
+// Half columns, not whole ones: the lowest-to-highest strokes of two
+// neighbours then lie less than a pixel apart, and the 1.5-pixel line leaves
+// no light seam between them. A run of up to four points is drawn point for
+// point, so a curve with at most four samples in every half column (at most
+// two a pixel, whatever their spacing) draws the very path it always did.
+// One pass over the samples, and Cairo strokes at most four points a half
+// column and piece.
+class CColumnPath {
+public:
+  explicit CColumnPath(cairo_t* cr) : m_pCairo(cr) {}
+
+  void Add(double x, double y) {
+    const double column = std::floor(2.0 * x);
+    if (m_nCount > 0 && column != m_Column) {
+      Flush();
+    }
+    const SIndexed point{m_nCount, {x, y}};
+    if (m_nCount == 0) {
+      m_Column = column;
+      m_Low = point;
+      m_High = point;
+    }
+    if (m_nCount < kKeptPerColumn) {
+      m_Run[m_nCount] = point.point;
+    }
+    // y grows downwards: the lowest value has the largest y.
+    if (y > m_Low.point.y) {
+      m_Low = point;
+    }
+    if (y < m_High.point.y) {
+      m_High = point;
+    }
+    m_Last = point;
+    ++m_nCount;
+  }
+
+  // A gap: the next point starts a new piece.
+  void Break() {
+    Flush();
+    m_bDrawing = false;
+  }
+
+  // Ends the curve: call before stroking.
+  void Finish() { Flush(); }
+
+private:
+  static constexpr std::size_t kKeptPerColumn = 4;
+  struct SPoint {
+    double x, y;
+  };
+  struct SIndexed {
+    std::size_t index;
+    SPoint point;
+  };
+
+  void Flush() {
+    if (m_nCount <= kKeptPerColumn) {
+      for (std::size_t i = 0; i < m_nCount; ++i) {
+        Draw(m_Run[i]);
+      }
+    } else {
+      SIndexed kept[] = {{0, m_Run[0]}, m_Low, m_High, m_Last};
+      std::sort(std::begin(kept), std::end(kept),
+                [](const SIndexed& a, const SIndexed& b) { return a.index < b.index; });
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (i == 0 || kept[i].index != kept[i - 1].index) {
+          Draw(kept[i].point);
+        }
+      }
+    }
+    m_nCount = 0;
+  }
+
+  void Draw(SPoint p) {
+    if (m_bDrawing) {
+      cairo_line_to(m_pCairo, p.x, p.y);
+    } else {
+      cairo_move_to(m_pCairo, p.x, p.y);
+      cairo_line_to(m_pCairo, p.x, p.y); // a lone point still shows as a dot
+      m_bDrawing = true;
+    }
+  }
+
+  cairo_t* m_pCairo;
+  bool m_bDrawing = false;
+  double m_Column = 0.0;
+  std::size_t m_nCount = 0;
+  SPoint m_Run[kKeptPerColumn] = {};
+  SIndexed m_Low{};
+  SIndexed m_High{};
+  SIndexed m_Last{};
+};
+
 void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
   cairo_save(cr);
   cairo_rectangle(cr, kLeft, s.top, kAreaWidth + 1, s.areaHeight + 1);
@@ -169,23 +268,16 @@ void DrawCurves(cairo_t* cr, const SVyrProfile& profile, const SPlotScales& s) {
     for (std::size_t c = 0; c < channels; ++c) {
       // A value that is not a number breaks the curve, and so does one that
       // did not see the image when the profile marks gaps.
-      bool drawing = false;
+      CColumnPath path(cr);
       for (std::size_t i = 0; i < profile.distance.size(); ++i) {
         const double v = profile.values[(i * rows + r) * channels + c];
         if (!std::isfinite(v) || (profile.gaps && profile.inside[i * rows + r] == 0)) {
-          drawing = false;
+          path.Break();
           continue;
         }
-        const double x = MapX(s, profile.distance[i]);
-        const double y = MapY(s, v);
-        if (drawing) {
-          cairo_line_to(cr, x, y);
-        } else {
-          cairo_move_to(cr, x, y);
-          cairo_line_to(cr, x, y); // a lone point still shows as a dot
-          drawing = true;
-        }
+        path.Add(MapX(s, profile.distance[i]), MapY(s, v));
       }
+      path.Finish();
       SColour colour = ChannelColour(profile.channels, static_cast<int>(c));
       if (rows > 1) {
         colour = RowColour(colour, profile.offsets[r], half);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +68,32 @@ TEST(VyrSampleOutputs, RefuseToReplaceAnInputOrEachOther) {
   EXPECT_EQ(VyrReadBytes(out.File("hard.png")), original); // rename gave img.png a new file
 }
 
+// No core file from the signals whose default action writes one, while
+// it lives (the children inherit the limit).
+class CNoCoreFiles {
+public:
+  CNoCoreFiles() {
+    getrlimit(RLIMIT_CORE, &m_Previous);
+    const rlimit none{0, m_Previous.rlim_max};
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  CNoCoreFiles(const CNoCoreFiles&) = delete;
+  CNoCoreFiles& operator=(const CNoCoreFiles&) = delete;
+  ~CNoCoreFiles() { setrlimit(RLIMIT_CORE, &m_Previous); }
+
+private:
+  rlimit m_Previous{};
+};
+
 TEST(VyrSampleOutputs, ATemporaryFileGoesOnASignal) {
   const CVyrTempDir in;
   const std::string fifo = in.File("values");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  const CNoCoreFiles noCores;
+  // Every kind of signal that ends a process: to end it, with a core file,
+  // a timer's, the user's, the real-time ones.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGABRT, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF,
+                        SIGUSR1, SIGUSR2, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(sig);
     const CVyrTempDir out;
     const CVyrTempDir capture;
@@ -88,6 +110,17 @@ TEST(VyrSampleOutputs, ATemporaryFileGoesOnASignal) {
     EXPECT_EQ(run.exitCode, 128 + sig);
     EXPECT_TRUE(out.List().empty()) << out.List().front();
   }
+}
+
+// A file over the size limit (ulimit -f): the write that crosses it ends
+// the run by SIGXFSZ, and the temporary file goes with it.
+TEST(VyrSampleOutputs, ATemporaryFileGoesOverTheFileSizeLimit) {
+  const CVyrTempDir out;
+  const SVyrToolRun run = VyrRunProgram("/bin/sh", {"-c", "ulimit -f 4 && ulimit -c 0 && exec \"$0\" \"$@\"",
+                                                    VYRSAMPLE_PATH, "line", VyrFixture("gray.png"), "0", "0", "63",
+                                                    "47", "-o", "/dev/null", "--plot", out.File("p.svg")});
+  EXPECT_EQ(run.exitCode, 128 + SIGXFSZ);
+  EXPECT_TRUE(out.List().empty()) << out.List().front();
 }
 
 TEST(VyrSampleOutputs, CharacterDevicesAreSinks) {
