@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for building and testing on a Debian machine.
 #
-#   ./build.sh check     the inner loop: format check, debug build, its unit
-#                        tests (about 90 s on 2 cores from a clean tree)
+#   ./build.sh check     the inner loop: format check, debug build (the Python
+#                        bindings included), its unit and Python tests
+#                        (about 80 s on 2 cores from a clean tree)
 #   ./build.sh test      the full run, as CI: install what is missing, check
 #                        the format, build the debug, release and earlier
 #                        presets and run their tests, then every further check
