@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # One entry point for building and testing on a Debian machine.
 #
-#   ./build.sh check     the inner loop: format check, debug build, its unit
-#                        tests (about 90 s on 2 cores from a clean tree)
+#   ./build.sh check     the inner loop: format check, debug build (the Python
+#                        bindings included), its unit and Python tests
+#                        (about 80 s on 2 cores from a clean tree)
 #   ./build.sh test      the full run, as CI: install what is missing, check
 #                        the format, build the debug, release and earlier
 #                        presets and run their tests, then every further check
 #                        in scripts/ci/*.sh
-#   ./build.sh demo      install what is missing, build, and profile the
+#   ./build.sh demo      install what the tool needs (scripts/packages/
+#                        tool.txt) if missing, build it, and profile the
 #                        bundled sample image into out/
 #   ./build.sh format    rewrite the sources in the project's format
 #
@@ -25,7 +27,8 @@ summary=()
 started=$SECONDS
 
 usage() {
-  sed -n '4,19p' "$0" | sed 's/^#//' >&2
+  # The comment at the top, from its list of commands to its end.
+  awk 'NR >= 4 && !/^#/ { exit } NR >= 4 { sub(/^#/, ""); print }' "$0" >&2
   echo "usage: ./build.sh check|test|demo|format" >&2
 }
 
@@ -165,7 +168,8 @@ test)
   finish 0
   ;;
 demo)
-  bash scripts/setup.sh
+  # The tool's list alone: no test framework, browser or cross compiler.
+  bash scripts/setup.sh tool
   if [ ! -x scripts/demo.sh ]; then
     echo "build.sh: the demo is not available in this checkout" >&2
     exit 1

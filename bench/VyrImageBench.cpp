@@ -3,6 +3,7 @@
 // pixels in cache (4096 x 4096) and out of it (images and point pools sized
 // from the last-level cache, see VyrBenchData.h).
 #include "VyrBenchData.h"
+#include "VyrBenchScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,9 @@
 //   vyr_bench_opencv            about a minute; ratios are medians of 7 rounds
 //   vyr_bench_opencv --quick    one short round per case (a smoke run)
 //   vyr_bench_opencv --filter u8x1    only the cases whose name contains "u8x1"
+#include "VyrBenchCache.h"
 #include "VyrBenchData.h"
+#include "VyrBenchScene.h"
 
 #include "VyrLineSampling.h"
 

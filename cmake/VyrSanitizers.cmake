@@ -7,7 +7,7 @@
 if(VYR_BUILD_PYTHON)
   message(FATAL_ERROR "VYR_BUILD_PYTHON cannot be combined with a sanitizer build (VYR_SANITIZE, or "
                       "VYR_BUILD_FUZZERS with clang): Python cannot load a module built with AddressSanitizer. "
-                      "Configure the bindings in a build of their own (the release preset).")
+                      "Configure the bindings in a build of their own (the debug or release preset).")
 endif()
 set(vyr_sanitize_flags
   -fsanitize=address,undefined,float-cast-overflow

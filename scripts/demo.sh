@@ -3,13 +3,21 @@
 # tool alone, no tests) and profiles the bundled sample image along a line
 # and around a circle, writing a CSV table, a plot and an overlay of each into
 # out/, and along the same line again as a band 15 pixels wide.
-# ./build.sh demo installs the Debian packages first.
+# ./build.sh demo first installs the Debian packages of scripts/packages/tool.txt.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build=build/demo
 jobs="${JOBS:-$(nproc)}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVYR_BUILD_TESTS=OFF -DVYR_INSTALL=OFF >/dev/null
+# Only what scripts/packages/tool.txt installs: Ninja (no make), and no
+# tests, benchmarks or bindings (no GoogleTest, Google Benchmark, pybind11).
+# A folder that another generator made is configured afresh.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  fresh=(--fresh)
+fi
+cmake -S . -B "$build" -G Ninja "${fresh[@]}" -DCMAKE_BUILD_TYPE=Release -DVYR_INSTALL=OFF \
+  -DVYR_BUILD_TESTS=OFF -DVYR_BUILD_BENCHMARKS=OFF -DVYR_BUILD_PYTHON=OFF -DVYR_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$build" --target vyrsample -j "$jobs" >/dev/null
 tool="$build/tools/vyrsample/vyrsample"
 sample=examples/sample.png

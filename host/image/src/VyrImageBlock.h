@@ -8,13 +8,20 @@
 // block with any other point takes the checked path (ReadChecked,
 // WriteChecked); the values are the same either way, to the bit.
 //
-// Here: locating a point, the views and blocks, the plan of what to
-// prefetch, the plain preparation and reads that the vector kernels
-// (VyrImageKernels.h) finish their blocks with, and the checked path.
+// Here: locating a point, the blocks, what preparing them needs, the
+// prefetches, the plain preparation and reads that the vector kernels
+// (VyrImageKernels.h) finish their blocks with, and the checked path. The
+// view of the pixels is SView (VyrImageView.h); the plan of what to prefetch
+// is CFetchPlan (VyrFetchPlan.h). The records kept here are plain data that
+// the functions of this header make and read: SNearest (Locate's answer),
+// SBlock (a prepared block), SGeometry (GeometryOf's, for the preparations)
+// and SPrefetch (PrefetchOf's, for PrefetchPixels).
 // Internal to the image library.
 #pragma once
 
+#include "VyrFetchPlan.h"
 #include "VyrImageSamples.h"
+#include "VyrImageView.h"
 
 #include <vyr/VyrPoint.h>
 #include <vyr/VyrVector.h>
@@ -80,36 +87,12 @@ inline SNearest Locate(double x, double y, int width, int height) noexcept {
   return {false, 0, 0};
 }
 
-struct SView {
-  const std::uint8_t* data;
-  std::ptrdiff_t stride;
-  int width;
-  int height;
-  int channels;
-  /// Bytes from one pixel to the next in a row: channels * sample size for
-  /// packed pixels, which the block kernels need; more for a strided view,
-  /// which only the checked paths read and write.
-  std::ptrdiff_t pixel;
-
-  template <class S> bool Packed() const noexcept {
-    return pixel == static_cast<std::ptrdiff_t>(channels) * static_cast<std::ptrdiff_t>(sizeof(S));
-  }
-};
-
 constexpr unsigned int kBlock = 64;
 
 struct SBlock {
   std::int64_t offset[kBlock]; // of the top-left tap, or of the nearest pixel
   double f[2 * kBlock];        // the fractions fx, fy of each point, in turn
   double box[4];               // its points' smallest x and y and largest x and y
-};
-
-// Which lines of a block to prefetch, from what the blocks before it showed.
-enum class EFetch {
-  None, // the points keep to a small window that earlier blocks read: cached
-  Top,  // each point's first row (for a bilinear read, dense points reach the
-        // second row as another point's first)
-  Both, // both rows of a bilinear read: sparse points
 };
 
 // What preparing a block needs, worked out once per call.
@@ -129,28 +112,6 @@ struct SGeometry {
 };
 
 SGeometry GeometryOf(const SView& src, std::size_t sampleSize, bool bilinear) noexcept;
-
-// How to prefetch the block after the current one, judged on the current
-// block (prepared: `ready`) and the one before it. Points that keep to a small
-// window which the block before also read are served from the caches; points
-// sparser than one per two rows get both rows of their bilinear taps; others
-// (lines, dense points) only their first rows. A block that failed its check
-// says nothing: fetch everything.
-class CFetchPlan {
-public:
-  explicit CFetchPlan(std::ptrdiff_t pixelBytes) noexcept : m_dPixelBytes(static_cast<double>(pixelBytes)) {}
-
-  EFetch Next(bool ready, const SBlock& block, unsigned int n) noexcept { return Next(ready, block.box, n); }
-  /// The same from a block's box alone (smallest x and y, largest x and y).
-  EFetch Next(bool ready, const double* box, unsigned int n) noexcept;
-
-private:
-  // A window of pixels this size stays in a core's caches (half of a 512 KiB L2).
-  static constexpr double kCachedBytes = 256.0 * 1024.0;
-  double m_dPixelBytes;
-  double m_Box[4] = {0.0, 0.0, 0.0, 0.0};
-  bool m_bHave = false;
-};
 
 // Addresses are formed as integers: the offsets of a block that fails its
 // check are not pixel offsets (and a prefetch of any address is harmless).

@@ -72,7 +72,7 @@ inline void ForEachBlock(const SGeometry& g, PrepareKernel prepare, const PhsPoi
   for (unsigned int first = 0, k = 0; first < count; first += kBlock, ++k) {
     const unsigned int next = first + kBlock;
     const unsigned int nextN = next < count ? std::min(kBlock, count - next) : 0u;
-    const EFetch fetch = plan.Next(ready, blocks[k & 1], n);
+    const EFetch fetch = plan.Next(ready, blocks[k & 1].box, n);
     const bool nextReady = nextN != 0 && prepare(g, fetch, p + next, nextN, blocks[(k + 1) & 1]);
     use(first, n, ready ? &blocks[k & 1] : nullptr);
     ready = nextReady;
