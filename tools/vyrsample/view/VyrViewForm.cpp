@@ -31,7 +31,9 @@ std::string Decode(const std::string& part) {
 
 } // namespace
 
-bool VyrIsFormBody(const std::string& contentType) { return contentType == "application/x-www-form-urlencoded"; }
+bool VyrIsFormBody(const std::string& contentType) {
+  return contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
+}
 
 void VyrReadQueryText(const std::string& text, TVyrViewParams* params) {
   std::size_t start = 0;

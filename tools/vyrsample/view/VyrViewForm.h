@@ -5,8 +5,9 @@
 //                                           req.get_header_value("Content-Type"), req.body);
 //
 // Long paths come by POST as a query text ("kind=path&pts=..."), whatever
-// the body's type says. The HTTP library itself reads a form body into the
-// address's parameters: such a body is not read a second time.
+// the body's type says. The HTTP library itself reads a body whose type
+// starts with application/x-www-form-urlencoded into the address's
+// parameters: such a body is not read a second time.
 #pragma once
 
 #include "VyrViewQuery.h"
@@ -14,7 +15,9 @@
 #include <string>
 
 /// True when the HTTP library has read a body of `contentType` into the
-/// request's parameters itself.
+/// request's parameters itself: the type starts with
+/// "application/x-www-form-urlencoded" (parameters such as
+/// ";charset=UTF-8" may follow).
 bool VyrIsFormBody(const std::string& contentType);
 
 /// Reads the query text `text` ("a=1&b=2", '+' for a space, %-escapes) into

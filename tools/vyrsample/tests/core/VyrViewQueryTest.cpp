@@ -1,6 +1,8 @@
-// The viewer's requests: query parameters into a profile request, and the
-// request written back as the page's "copy command".
+// The viewer's requests: query parameters into a profile request, the form
+// body beside the address's parameters, and the request written back as the
+// page's "copy command".
 #include "VyrViewQuery.h"
+#include "VyrViewForm.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,27 @@ TEST(VyrViewQueryTest, TheCommandLineMakesTheSameRequest) {
             "vyrsample line 'my '\\''cells'\\''.png' 1.25 2 30 40 --spacing inclusive --width 3 --cval 0.1 --page 2");
   EXPECT_EQ(VyrViewCommandLine(Read({{"kind", "circle"}, {"pts", "-5,6,7,8"}, {"nearest", "1"}})),
             "vyrsample circle a.png -5 6 7 8 --nearest");
+}
+
+TEST(VyrViewQueryTest, AFormBodyIsReadOnceWhateverItsTypeParameters) {
+  // The HTTP library has read a form body into the parameters already; the
+  // body must not be read a second time.
+  const TVyrViewParams parsed = {{"token", "t"}, {"kind", "line"}, {"pts", "1,2,30,40"}};
+  const std::string body = "kind=line&pts=1,2,30,40";
+  for (const char* type : {"application/x-www-form-urlencoded", "application/x-www-form-urlencoded;charset=UTF-8",
+                           "application/x-www-form-urlencoded; charset=utf-8"}) {
+    const TVyrViewParams params = VyrViewParamsOf(parsed, "POST", type, body);
+    EXPECT_EQ(params, parsed) << type;
+    EXPECT_EQ(Read(params).region.coords, (std::vector<int>{1, 2, 30, 40})) << type;
+  }
+  // Any other body is a query text of our own reading: '+', %-escapes.
+  const TVyrViewParams read =
+      VyrViewParamsOf({{"token", "t"}}, "POST", "text/plain", "kind=path&pts=1%2C2,3+&cval=%2d1.5");
+  EXPECT_EQ(read, (TVyrViewParams{{"token", "t"}, {"kind", "path"}, {"pts", "1,2,3 "}, {"cval", "-1.5"}}));
+  EXPECT_EQ(VyrViewParamsOf(parsed, "GET", "text/plain", body), parsed);
+  for (const char* bad : {"pts=1%2", "pts=%zz", "pts=%"}) {
+    EXPECT_THROW(VyrViewParamsOf({}, "POST", "", bad), CVyrViewRefusal) << bad;
+  }
 }
 
 } // namespace

@@ -35,7 +35,8 @@ def request(server, path, method="GET", host=None, body=None, headers=None, toke
     for name, value in (headers or {}).items():
         conn.putheader(name, value)
     if body is not None:
-        conn.putheader("Content-Type", "text/plain")
+        if "Content-Type" not in (headers or {}):
+            conn.putheader("Content-Type", "text/plain")
         conn.putheader("Content-Length", str(len(body)))
     conn.endheaders(body.encode() if isinstance(body, str) else body)
     res = conn.getresponse()
@@ -86,6 +87,16 @@ def test_downloads_are_the_command_lines_bytes(server, tmp_path):
         expected = done.stdout if option in (None, "--format json") else open(out, "rb").read()
         assert data == expected, what
         assert headers["Content-Disposition"].startswith("attachment")
+
+
+@pytest.mark.parametrize("content_type", ["application/x-www-form-urlencoded",
+                                          "application/x-www-form-urlencoded;charset=UTF-8",
+                                          "application/x-www-form-urlencoded; charset=utf-8", "text/plain"])
+def test_a_form_body_is_read_once(server, content_type):
+    status, _, data = request(server, "/api/profile", method="POST", body="kind=line&pts=1,1,9,9",
+                              headers={"Content-Type": content_type})
+    assert status == 200, data
+    assert b'"command": "vyrsample line ' + IMAGE.encode() + b' 1 1 9 9"' in data
 
 
 def test_profile_gives_the_command_line(server):
