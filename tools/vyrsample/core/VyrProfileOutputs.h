@@ -9,7 +9,7 @@
 
 #include "VyrByteSink.h"
 #include "VyrProfile.h"
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,6 @@
 #include "VyrSvgIds.h"
 
+#include <iterator>
 #include <map>
 #include <string_view>
 

@@ -6,7 +6,7 @@
 
 #include "VyrByteSink.h"
 #include "VyrProfile.h"
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 
 /// A header "index,distance,x,y,<channels>,inside" and one line per sample.
 /// A profile of several rows (--reduce none) has a value column per offset

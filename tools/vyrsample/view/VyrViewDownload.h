@@ -7,7 +7,7 @@
 #pragma once
 
 #include "VyrProfile.h"
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 
 #include <vyr/VyrImage.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "VyrProfile.h"
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 #include "VyrViewQuery.h"
 
 #include <vyr/VyrImage.h>

@@ -11,7 +11,7 @@
 // line's default, so a request and its command line give the same bytes.
 #pragma once
 
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 #include "VyrViewRefusal.h"
 
 #include <map>
