@@ -3,7 +3,6 @@
 #include "VyrAxisScale.h"
 #include "VyrBandText.h"
 #include "VyrCairoOutput.h"
-#include "VyrMemorySink.h"
 #include "VyrSvgIds.h"
 
 #include <cairo-svg.h>
@@ -288,10 +287,10 @@ SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile) {
 
 void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlotFormat format, CVyrByteSink& out) {
   if (format == VYR_PLOT_SVG) {
-    // Drawn into memory first: the ids Cairo numbers across the process are
-    // renumbered per document before a byte goes out.
-    CVyrMemorySink drawn(out.GetName());
-    TVyrCairoSurface surface(cairo_svg_surface_create_for_stream(VyrCairoWriteToSink, &drawn, kWidth, kHeight));
+    // The ids Cairo numbers across the process are numbered per document on
+    // their way out.
+    CVyrSvgIdSink svg(out);
+    TVyrCairoSurface surface(cairo_svg_surface_create_for_stream(VyrCairoWriteToSink, &svg, kWidth, kHeight));
     {
       TVyrCairo cr = VyrCreateCairo(surface.get(), out);
       Draw(cr.get(), profile, title);
@@ -299,10 +298,7 @@ void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlot
     }
     cairo_surface_finish(surface.get());
     VyrCheckCairo(cairo_surface_status(surface.get()), out, "cannot write SVG");
-    const std::string svg = VyrRenumberSvgIds(drawn.GetBytes());
-    if (!out.Write(svg.data(), svg.size())) {
-      VyrCheckCairo(CAIRO_STATUS_WRITE_ERROR, out, "cannot write SVG");
-    }
+    VyrCheckCairo(svg.Finish() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR, out, "cannot write SVG");
     return;
   }
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kVyrPlotWidth, kVyrPlotHeight));

@@ -37,7 +37,7 @@ bool VyrIsSvgName(const std::string& path);
 SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile);
 
 /// Draws `profile` under `title` as `format` into `out`. An SVG's ids are
-/// numbered within the document (VyrSvgIds.h), so that the same plot gives
+/// numbered within the document (CVyrSvgIdSink), so that the same plot gives
 /// the same bytes whatever the process drew before. Throws CVyrToolError
 /// naming the sink when Cairo fails or a write does.
 void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlotFormat format, CVyrByteSink& out);

@@ -118,12 +118,23 @@ TEST(VyrSvgIdsTest, SurfaceAndImageIdsAreNumberedInTheDocument) {
        "<g id=\"surface1\"><g id=\"surface2\"/><use xlink:href=\"#surface1\"/><image id=\"image1\"/>"
        "<use xlink:href=\"#image1\"/><g id=\"surface3\"/>"},
       {"<g clip-path=\"url(#surface5)\"/>", "<g clip-path=\"url(#surface1)\"/>"},
+      // An id ends the document; 21 digits are no counter's.
+      {"<g id=\"surface123456789012345678901\"/><use xlink:href=\"#image8\"",
+       "<g id=\"surface123456789012345678901\"/><use xlink:href=\"#image1\""},
       // Ids of the document's own counters, and words that are no ids, stay.
       {"<symbol id=\"glyph0-12\"/><clipPath id=\"clip3\"/><g id=\"surfaces\"/>surface5 #surface #surface5x",
        "<symbol id=\"glyph0-12\"/><clipPath id=\"clip3\"/><g id=\"surfaces\"/>surface5 #surface #surface5x"},
   };
   for (const auto& [svg, renumbered] : cases) {
     EXPECT_EQ(VyrRenumberSvgIds(svg), renumbered);
+    // Written a byte at a time, as a stream may cut an id anywhere.
+    CVyrMemorySink memory("svg");
+    CVyrSvgIdSink sink(memory);
+    for (const char* c = svg; *c != '\0'; ++c) {
+      ASSERT_TRUE(sink.Write(c, 1));
+    }
+    ASSERT_TRUE(sink.Finish());
+    EXPECT_EQ(memory.GetBytes(), renumbered);
   }
 }
 
