@@ -515,6 +515,7 @@
       ctx.beginPath(); ctx.moveTo(plotBox.left, y); ctx.lineTo(w - plotBox.right, y); ctx.stroke();
       ctx.fillText(shown.axes.value.labels[i], plotBox.left - 5, y);
     });
+    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: shown.axes.value.labels };
     ctx.strokeStyle = '#888';
     ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.textAlign = 'center';
