@@ -1,5 +1,6 @@
 // The writers of tables and plots, into memory and into files: the bytes
 // the command line saves and the viewer downloads.
+#include "VyrCairoOutput.h"
 #include "VyrFileSink.h"
 #include "VyrMemorySink.h"
 #include "VyrPlot.h"
@@ -15,6 +16,15 @@
 #include <string>
 
 namespace {
+
+// Cairo and fontconfig keep their fonts until the process ends: released at
+// the end, as the tool does, so that a leak checker sees a clean exit.
+class CDrawingCaches : public ::testing::Environment {
+public:
+  void TearDown() override { VyrReleaseDrawingCaches(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_pDrawingCaches =
+    ::testing::AddGlobalTestEnvironment(new CDrawingCaches);
 
 // Two samples of a gray profile, the second outside the image with a value
 // that is not a number.
