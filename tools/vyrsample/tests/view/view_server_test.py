@@ -1,7 +1,8 @@
 """`vyrsample view`'s server: what it serves, and what it refuses.
 
 One server, started here on the sample image, answers every request; the
-last test stops it with Ctrl-C. Every refusal must be a 4xx with a one-line
+last test stops it with Ctrl-C. (The test of a file changed under the viewer
+starts its own, on a copy.) Every refusal must be a 4xx with a one-line
 reason, and the server must still answer afterwards.
 """
 import http.client
