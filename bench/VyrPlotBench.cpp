@@ -5,6 +5,7 @@
 #include <vyr/VyrImageFile.h>
 #include <vyr/VyrOutputFile.h>
 
+#include "VyrMemorySink.h"
 #include "VyrPlot.h"
 
 #include <benchmark/benchmark.h>
@@ -46,12 +47,12 @@ bool PlotsEveryColumn(const SVyrProfile& profile) {
     return false;
   }
   const std::string path = std::string(folder) + "/plot.png";
+  CVyrMemorySink sink("bench");
+  VyrWritePlot(profile, "bench", VYR_PLOT_PNG, sink);
   CVyrOutputFile out;
-  bool ok = out.Open(path);
-  if (ok) {
-    VyrWritePlot(profile, "bench", &out);
-    ok = out.Commit();
-  }
+  bool ok = out.Open(path) &&
+            std::fwrite(sink.GetBytes().data(), 1, sink.GetBytes().size(), out.GetStream()) == sink.GetBytes().size() &&
+            out.Commit();
   std::vector<CVyrImage> pages;
   CVyrImageFile file;
   ok = ok && file.Read(path, &pages) && pages.size() == 1 && pages[0].GetWidth() == 720 &&
@@ -75,13 +76,9 @@ void BM_Plot(benchmark::State& state, int rows) {
     return;
   }
   for (auto _ : state) {
-    CVyrOutputFile out; // a sink: nothing is renamed
-    if (!out.Open("/dev/null")) {
-      state.SkipWithError(out.GetError().c_str());
-      return;
-    }
-    VyrWritePlot(profile, "bench", &out);
-    benchmark::DoNotOptimize(out.Commit());
+    CVyrMemorySink sink("bench");
+    VyrWritePlot(profile, "bench", VYR_PLOT_PNG, sink);
+    benchmark::DoNotOptimize(sink.GetBytes().size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * rows);
 }

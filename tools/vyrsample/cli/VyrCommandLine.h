@@ -4,7 +4,9 @@
 //   int main(int argc, char** argv) { return CVyrCommandLine().Run(argc, argv); }
 #pragma once
 
-#include "VyrToolRequest.h"
+#include "VyrInfoRequest.h"
+#include "VyrInjectRequest.h"
+#include "VyrProfileRequest.h"
 #include "VyrViewCommand.h"
 
 #include <CLI/CLI.hpp>

@@ -2,7 +2,9 @@
 // throws CVyrToolError for bad input.
 #pragma once
 
-#include "VyrToolRequest.h"
+#include "VyrInfoRequest.h"
+#include "VyrInjectRequest.h"
+#include "VyrProfileRequest.h"
 
 /// Profiles a region: table, plot, overlay and kymograph.
 int VyrRunProfile(const SVyrProfileRequest& request);

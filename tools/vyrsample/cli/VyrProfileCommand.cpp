@@ -1,6 +1,6 @@
 #include "VyrCommands.h"
 
-#include "VyrBandText.h"
+#include "VyrFileSink.h"
 #include "VyrImageLoading.h"
 #include "VyrKymograph.h"
 #include "VyrOutputSet.h"
@@ -8,8 +8,8 @@
 #include "VyrPathProfile.h"
 #include "VyrPlot.h"
 #include "VyrProfile.h"
+#include "VyrProfileOutputs.h"
 #include "VyrRegionFactory.h"
-#include "VyrTableFormat.h"
 #include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
@@ -18,48 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string PlotTitle(const SVyrProfileRequest& request, std::size_t pages) {
-  std::string title = BaseName(request.image) + " \u2014 " + VyrDescribePath(request);
-  if (pages > 1) {
-    title += ", page " + std::to_string(request.page);
-  }
-  if (request.UsesProfiler()) {
-    const std::string options = VyrDescribeOptions(VyrProfileOptionsOf(request));
-    return options.empty() ? title : title + " (" + options + ")";
-  }
-  return request.nearest ? title + " (nearest pixel)" : title;
-}
-
-// The points the overlay rings: the region's, or the path's vertices.
-TVyrPhsPointList MarkedPoints(const SVyrProfileRequest& request) {
-  if (request.vertices.empty()) {
-    return VyrShapePoints(request.region);
-  }
-  TVyrPhsPointList points;
-  for (std::size_t i = 0; i + 1 < request.vertices.size(); i += 2) {
-    points.Add({request.vertices[i], request.vertices[i + 1]});
-  }
-  return points;
-}
-
-void WriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, std::FILE* stream,
-                const std::string& name) {
-  if (request.format == "json") {
-    VyrWriteJson(profile, request, stream, name);
-  } else {
-    VyrWriteCsv(profile, stream, name);
-  }
-}
-
-} // namespace
 
 int VyrRunProfile(const SVyrProfileRequest& request) {
   // Every output is opened first: a missing folder is reported before any
@@ -92,14 +50,18 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
 
   if (table != nullptr) {
-    WriteTable(profile, request, table->GetStream(), table->GetPath());
+    CVyrFileSink sink(table->GetStream(), table->GetPath());
+    VyrWriteTable(profile, request, sink);
   }
   if (plot != nullptr) {
-    VyrWritePlot(profile, PlotTitle(request, pages.size()), plot);
+    CVyrFileSink sink(plot->GetStream(), plot->GetPath());
+    VyrWritePlot(profile, VyrPlotTitle(request, pages.size()),
+                 VyrIsSvgName(plot->GetPath()) ? VYR_PLOT_SVG : VYR_PLOT_PNG, sink);
   }
   if (overlay != nullptr) {
-    VyrWriteOverlay(page, overlaySize, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,
-                    overlay);
+    CVyrFileSink sink(overlay->GetStream(), overlay->GetPath());
+    VyrWriteOverlay(page, overlaySize, profile, VyrMarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,
+                    sink);
   }
   if (kymograph != nullptr) {
     // Made in place and moved, never copied: the kymograph can be the
@@ -117,7 +79,8 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
   outputs.CommitAll();
   if (table == nullptr) {
-    WriteTable(profile, request, stdout, "standard output");
+    CVyrFileSink sink(stdout, "standard output");
+    VyrWriteTable(profile, request, sink);
     errno = 0;
     if (std::fflush(stdout) != 0) {
       throw CVyrToolError(std::string("standard output: cannot write (") + std::strerror(errno) + ")");

@@ -5,7 +5,7 @@
 //   std::string text = VyrDescribeOptions(options);    // "width 5 median, cubic"
 #pragma once
 
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 
 #include <vyr/VyrProfileNames.h>
 #include <vyr/VyrProfileOptions.h>

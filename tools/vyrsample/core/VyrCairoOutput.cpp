@@ -4,30 +4,33 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <cstdio>
+#include <new>
 
-cairo_status_t VyrCairoWriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  auto* file = static_cast<std::FILE*>(closure);
-  return std::fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-void VyrCheckCairo(cairo_status_t status, const CVyrOutputFile& out, const std::string& what) {
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw CVyrToolError(out.GetPath() + ": " + what + ": " + cairo_status_to_string(status));
+cairo_status_t VyrCairoWriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  // No exception may cross Cairo's C frames.
+  try {
+    return static_cast<CVyrByteSink*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
   }
 }
 
-TVyrCairo VyrCreateCairo(cairo_surface_t* surface, const CVyrOutputFile& out) {
+void VyrCheckCairo(cairo_status_t status, const CVyrByteSink& out, const std::string& what) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw CVyrToolError(out.GetName() + ": " + what + ": " + cairo_status_to_string(status));
+  }
+}
+
+TVyrCairo VyrCreateCairo(cairo_surface_t* surface, const CVyrByteSink& out) {
   VyrCheckCairo(cairo_surface_status(surface), out, "cannot create the drawing");
   TVyrCairo cr(cairo_create(surface));
   VyrCheckCairo(cairo_status(cr.get()), out, "cannot create the drawing");
   return cr;
 }
 
-void VyrWriteSurfacePng(cairo_surface_t* surface, CVyrOutputFile* out) {
+void VyrWriteSurfacePng(cairo_surface_t* surface, CVyrByteSink& out) {
   cairo_surface_flush(surface);
-  VyrCheckCairo(cairo_surface_write_to_png_stream(surface, VyrCairoWriteToFile, out->GetStream()), *out,
-                "cannot write PNG");
+  VyrCheckCairo(cairo_surface_write_to_png_stream(surface, VyrCairoWriteToSink, &out), out, "cannot write PNG");
 }
 
 void VyrReleaseDrawingCaches() {

@@ -212,9 +212,9 @@ SVyrOverlaySize VyrOverlaySizeOf(int width, int height, std::optional<double> sc
 }
 
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
-                     const TVyrPhsPointList& marks, bool closed, CVyrOutputFile* out) {
+                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out) {
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
-  TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
+  TVyrCairo cr = VyrCreateCairo(surface.get(), out);
   PaintPage(surface.get(), page);
   const SPictureMap map{static_cast<double>(size.width) / page.GetWidth(),
                         static_cast<double>(size.height) / page.GetHeight()};
@@ -222,6 +222,6 @@ void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProf
   DrawBand(cr.get(), map, profile, closed);
   DrawPath(cr.get(), map, profile.samples, closed);
   MarkPoints(cr.get(), map, marks);
-  VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the overlay");
+  VyrCheckCairo(cairo_status(cr.get()), out, "cannot draw the overlay");
   VyrWriteSurfacePng(surface.get(), out);
 }

@@ -16,11 +16,11 @@
 // circle.
 #pragma once
 
+#include "VyrByteSink.h"
 #include "VyrProfile.h"
 #include "VyrRegionShape.h"
 
 #include <vyr/VyrImage.h>
-#include <vyr/VyrOutputFile.h>
 
 #include <optional>
 
@@ -46,7 +46,7 @@ TVyrPhsPointList VyrShapePoints(const SVyrRegionShape& shape);
 
 /// Draws `page` at `size` with the path through the samples of `profile`
 /// (closed when `closed`), its band when it has one, and `marks` ringed, and
-/// writes it as an RGB PNG into the open `out`. Throws CVyrToolError naming
-/// the file when Cairo fails (out of memory, a failed write).
+/// writes it as an RGB PNG into `out`. Throws CVyrToolError naming
+/// the sink when Cairo fails (out of memory, a failed write).
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
-                     const TVyrPhsPointList& marks, bool closed, CVyrOutputFile* out);
+                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out);

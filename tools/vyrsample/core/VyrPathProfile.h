@@ -8,7 +8,7 @@
 #pragma once
 
 #include "VyrProfile.h"
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
 
 #include <vyr/VyrImage.h>
 #include <vyr/VyrProfiler.h>

@@ -3,6 +3,7 @@
 #include "VyrAxisScale.h"
 #include "VyrBandText.h"
 #include "VyrCairoOutput.h"
+#include "VyrSvgIds.h"
 
 #include <cairo-svg.h>
 
@@ -57,29 +58,9 @@ struct SPlotScales {
 };
 
 SPlotScales MakeScales(const SVyrProfile& profile) {
-  const double length = profile.distance.empty() ? 0.0 : profile.distance.back();
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
-  const auto channels = static_cast<std::size_t>(profile.channels);
-  for (std::size_t k = 0; k < profile.values.size(); ++k) {
-    const double v = profile.values[k];
-    // Gaps are not drawn, so they do not stretch the axis.
-    if (std::isfinite(v) && !(profile.gaps && profile.inside[k / channels] == 0)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  }
-  if (!(low <= high)) {
-    low = 0.0;
-    high = 1.0;
-  } else if (low == high) {
-    const double pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.05;
-    low -= pad;
-    high += pad;
-  }
+  const SVyrPlotAxes axes = VyrPlotAxesOf(profile);
   const double top = profile.channels >= 2 ? kTop + kLegendRow : kTop;
-  return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true), top,
-          kHeight - top - kBottom};
+  return {axes.distance, axes.value, top, kHeight - top - kBottom};
 }
 
 double MapX(const SPlotScales& s, double d) { return kLeft + (d - s.x.low) / (s.x.high - s.x.low) * kAreaWidth; }
@@ -372,22 +353,49 @@ bool VyrIsSvgName(const std::string& path) {
   return ext == ".svg";
 }
 
-void VyrWritePlot(const SVyrProfile& profile, const std::string& title, CVyrOutputFile* out) {
-  if (VyrIsSvgName(out->GetPath())) {
-    TVyrCairoSurface surface(
-        cairo_svg_surface_create_for_stream(VyrCairoWriteToFile, out->GetStream(), kWidth, kHeight));
+SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile) {
+  const double length = profile.distance.empty() ? 0.0 : profile.distance.back();
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  const auto channels = static_cast<std::size_t>(profile.channels);
+  for (std::size_t k = 0; k < profile.values.size(); ++k) {
+    const double v = profile.values[k];
+    // Gaps are not drawn, so they do not stretch the axis.
+    if (std::isfinite(v) && !(profile.gaps && profile.inside[k / channels] == 0)) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+  if (!(low <= high)) {
+    low = 0.0;
+    high = 1.0;
+  } else if (low == high) {
+    const double pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.05;
+    low -= pad;
+    high += pad;
+  }
+  return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true)};
+}
+
+void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlotFormat format, CVyrByteSink& out) {
+  if (format == VYR_PLOT_SVG) {
+    // The ids Cairo numbers across the process are numbered per document on
+    // their way out.
+    CVyrSvgIdSink svg(out);
+    TVyrCairoSurface surface(cairo_svg_surface_create_for_stream(VyrCairoWriteToSink, &svg, kWidth, kHeight));
     {
-      TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
+      TVyrCairo cr = VyrCreateCairo(surface.get(), out);
       Draw(cr.get(), profile, title);
-      VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the plot");
+      VyrCheckCairo(cairo_status(cr.get()), out, "cannot draw the plot");
     }
     cairo_surface_finish(surface.get());
-    VyrCheckCairo(cairo_surface_status(surface.get()), *out, "cannot write SVG");
+    VyrCheckCairo(cairo_surface_status(surface.get()), out, "cannot write SVG");
+    VyrCheckCairo(svg.Finish() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR, out, "cannot write SVG");
     return;
   }
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kVyrPlotWidth, kVyrPlotHeight));
-  TVyrCairo cr = VyrCreateCairo(surface.get(), *out);
+  TVyrCairo cr = VyrCreateCairo(surface.get(), out);
   Draw(cr.get(), profile, title);
-  VyrCheckCairo(cairo_status(cr.get()), *out, "cannot draw the plot");
+  VyrCheckCairo(cairo_status(cr.get()), out, "cannot draw the plot");
   VyrWriteSurfacePng(surface.get(), out);
 }

@@ -9,9 +9,9 @@
 // same in points as SVG; the format follows the file name's extension.
 #pragma once
 
+#include "VyrAxisScale.h"
+#include "VyrByteSink.h"
 #include "VyrProfile.h"
-
-#include <vyr/VyrOutputFile.h>
 
 #include <string>
 
@@ -19,10 +19,25 @@
 inline constexpr int kVyrPlotWidth = 720;
 inline constexpr int kVyrPlotHeight = 420;
 
+enum EVyrPlotFormat { VYR_PLOT_PNG, VYR_PLOT_SVG };
+
+/// The plot's axes: distance from 0 to the path's length (1 when it has
+/// none), about 8 ticks, exactly; values over their finite range (gaps left
+/// out, an empty range widened), about 6 ticks, the ends moved out to ticks.
+struct SVyrPlotAxes {
+  SVyrAxisScale distance;
+  SVyrAxisScale value;
+};
+
 /// True for file names ending in .svg (any case): those get an SVG plot, all
 /// others a PNG.
 bool VyrIsSvgName(const std::string& path);
 
-/// Draws `profile` under `title` into the open `out`. Throws CVyrToolError
-/// naming the file when Cairo fails.
-void VyrWritePlot(const SVyrProfile& profile, const std::string& title, CVyrOutputFile* out);
+/// The axes the plot of `profile` draws.
+SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile);
+
+/// Draws `profile` under `title` as `format` into `out`. An SVG's ids are
+/// numbered within the document (CVyrSvgIdSink), so that the same plot gives
+/// the same bytes whatever the process drew before. Throws CVyrToolError
+/// naming the sink when Cairo fails or a write does.
+void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlotFormat format, CVyrByteSink& out);

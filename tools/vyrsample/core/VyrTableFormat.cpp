@@ -1,14 +1,12 @@
 #include "VyrTableFormat.h"
 
 #include "VyrBandText.h"
+#include "VyrJsonText.h"
 #include "VyrNumberText.h"
 #include "VyrPathProfile.h"
-
 #include "VyrToolError.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -17,49 +15,23 @@ namespace {
 // never held whole.
 constexpr std::size_t kChunk = 1 << 16;
 
-void Emit(std::string& text, std::FILE* stream, const std::string& where) {
+void Emit(std::string& text, CVyrByteSink& sink) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-    throw CVyrToolError(where + ": cannot write (" + std::strerror(errno != 0 ? errno : EIO) + ")");
+  if (!sink.Write(text.data(), text.size())) {
+    throw CVyrToolError(sink.GetName() + ": cannot write (" + std::strerror(errno != 0 ? errno : EIO) + ")");
   }
   text.clear();
 }
 
-void EmitWhenFull(std::string& text, std::FILE* stream, const std::string& where) {
+void EmitWhenFull(std::string& text, CVyrByteSink& sink) {
   if (text.size() >= kChunk) {
-    Emit(text, stream, where);
-  }
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-void AppendJsonNumber(std::string& text, double value) {
-  if (std::isfinite(value)) {
-    VyrAppendDouble(text, value);
-  } else {
-    text += "null";
+    Emit(text, sink);
   }
 }
 
 } // namespace
 
-void VyrWriteCsv(const SVyrProfile& profile, std::FILE* stream, const std::string& where) {
+void VyrWriteCsv(const SVyrProfile& profile, CVyrByteSink& sink) {
   std::string text = "index,distance,x,y";
   const std::vector<std::string> names = VyrChannelNames(profile.channels);
   if (profile.rows == 1) {
@@ -97,15 +69,15 @@ void VyrWriteCsv(const SVyrProfile& profile, std::FILE* stream, const std::strin
       text += profile.inside[i * rows + r] != 0 ? ",1" : ",0";
     }
     text += '\n';
-    EmitWhenFull(text, stream, where);
+    EmitWhenFull(text, sink);
   }
-  Emit(text, stream, where);
+  Emit(text, sink);
 }
 
-void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, std::FILE* stream,
-                  const std::string& where) {
-  std::string text = "{\n  \"image\": " + JsonString(request.image) + ",\n  \"page\": " + std::to_string(request.page) +
-                     ",\n  \"region\": {\"kind\": \"" + VyrRegionKindName(request.region.kind) + "\", \"points\": [";
+void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink) {
+  std::string text = "{\n  \"image\": " + VyrJsonString(request.image) +
+                     ",\n  \"page\": " + std::to_string(request.page) + ",\n  \"region\": {\"kind\": \"" +
+                     VyrRegionKindName(request.region.kind) + "\", \"points\": [";
   if (request.vertices.empty()) {
     const TVyrLogPointList points = VyrRegionPoints(request.region);
     for (unsigned int i = 0; i < points.GetSize(); ++i) {
@@ -114,9 +86,9 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
   } else {
     for (std::size_t i = 0; i + 1 < request.vertices.size(); i += 2) {
       text += i == 0 ? "[" : ", [";
-      AppendJsonNumber(text, request.vertices[i]);
+      VyrAppendJsonNumber(text, request.vertices[i]);
       text += ", ";
-      AppendJsonNumber(text, request.vertices[i + 1]);
+      VyrAppendJsonNumber(text, request.vertices[i + 1]);
       text += "]";
     }
   }
@@ -129,39 +101,39 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
     text += std::string("\"") + VyrOrderName(options.order) + "\",\n  \"width\": " + std::to_string(options.width) +
             ",\n  \"reduce\": \"" + VyrReduceName(options.reduce) + "\",\n  \"mode\": \"" +
             VyrBorderModeName(options.mode) + "\",\n  \"cval\": ";
-    AppendJsonNumber(text, options.cval);
+    VyrAppendJsonNumber(text, options.cval);
   }
   if (profile.rows > 1) {
     text += ",\n  \"offsets\": [";
     for (std::size_t r = 0; r < profile.offsets.size(); ++r) {
       text += r == 0 ? "" : ", ";
-      AppendJsonNumber(text, profile.offsets[r]);
+      VyrAppendJsonNumber(text, profile.offsets[r]);
     }
     text += "]";
   }
   text += ",\n  \"channels\": [";
   const std::vector<std::string> names = VyrChannelNames(profile.channels);
   for (std::size_t c = 0; c < names.size(); ++c) {
-    text += (c == 0 ? "" : ", ") + JsonString(names[c]);
+    text += (c == 0 ? "" : ", ") + VyrJsonString(names[c]);
   }
   text += "],\n  \"samples\": [";
   const auto channels = static_cast<std::size_t>(profile.channels);
   const auto rows = static_cast<std::size_t>(profile.rows);
   for (std::size_t i = 0; i < profile.distance.size(); ++i) {
-    EmitWhenFull(text, stream, where);
+    EmitWhenFull(text, sink);
     const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
     text += i == 0 ? "\n    {\"index\": " : ",\n    {\"index\": ";
     text += std::to_string(i) + ", \"distance\": ";
-    AppendJsonNumber(text, profile.distance[i]);
+    VyrAppendJsonNumber(text, profile.distance[i]);
     text += ", \"x\": ";
-    AppendJsonNumber(text, p.x);
+    VyrAppendJsonNumber(text, p.x);
     text += ", \"y\": ";
-    AppendJsonNumber(text, p.y);
+    VyrAppendJsonNumber(text, p.y);
     text += ", \"values\": [";
     if (rows == 1) {
       for (std::size_t c = 0; c < channels; ++c) {
         text += c == 0 ? "" : ", ";
-        AppendJsonNumber(text, profile.values[i * channels + c]);
+        VyrAppendJsonNumber(text, profile.values[i * channels + c]);
       }
       text += profile.inside[i] != 0 ? "], \"inside\": true}" : "], \"inside\": false}";
       continue;
@@ -171,7 +143,7 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
       text += r == 0 ? "[" : ", [";
       for (std::size_t c = 0; c < channels; ++c) {
         text += c == 0 ? "" : ", ";
-        AppendJsonNumber(text, profile.values[(i * rows + r) * channels + c]);
+        VyrAppendJsonNumber(text, profile.values[(i * rows + r) * channels + c]);
       }
       text += "]";
     }
@@ -183,5 +155,5 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
     text += "]}";
   }
   text += "\n  ]\n}\n";
-  Emit(text, stream, where);
+  Emit(text, sink);
 }

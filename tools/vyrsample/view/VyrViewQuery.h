@@ -11,23 +11,12 @@
 // line's default, so a request and its command line give the same bytes.
 #pragma once
 
-#include "VyrToolRequest.h"
+#include "VyrProfileRequest.h"
+#include "VyrViewRefusal.h"
 
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-/// A request the viewer turns down: the HTTP status (4xx) and a one-line
-/// reason.
-class CVyrViewRefusal : public std::runtime_error {
-public:
-  CVyrViewRefusal(int status, const std::string& reason) : std::runtime_error(reason), m_nStatus(status) {}
-  int GetStatus() const noexcept { return m_nStatus; }
-
-private:
-  int m_nStatus;
-};
 
 /// Bounds of one request, checked before any work.
 struct SVyrViewLimits {

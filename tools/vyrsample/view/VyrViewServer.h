@@ -12,8 +12,8 @@
 // localhost:PORT, else it is refused (403). It serves the page's assets
 // compiled into the tool, the image it was started with as an 8-bit picture
 // (stretched as the overlay stretches it), pixel values, and profiles and
-// downloads computed by the tool's own code; no path from a request reaches
-// the file system. A bad request gets a 4xx and a one-line reason.
+// downloads computed in this process from the page it loaded; no path from a
+// request reaches the file system. A bad request gets a 4xx and a one-line reason.
 #pragma once
 
 #include <memory>
@@ -26,7 +26,6 @@ public:
   CVyrViewServer(const std::string& image, int page);
   CVyrViewServer(const CVyrViewServer&) = delete;
   CVyrViewServer& operator=(const CVyrViewServer&) = delete;
-  /// Removes the downloads' scratch folder.
   ~CVyrViewServer();
 
   /// Binds 127.0.0.1:`port` (0: a free port) and returns the port. Throws

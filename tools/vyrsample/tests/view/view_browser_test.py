@@ -2,7 +2,8 @@
 Selenium, draws regions on the page with the mouse and the keyboard, and the
 profiles the page plots must be those of `vyrsample line|circle ... --format
 json` for the same points, value for value. The page keeps the profile it
-plots in window.vyrLastProfile. A screenshot goes into VYR_ARTIFACTS.
+plots in window.vyrLastProfile and the tick labels it draws in
+window.vyrPlotLabels. A screenshot goes into VYR_ARTIFACTS.
 """
 import json
 import os
@@ -128,6 +129,11 @@ def test_circle_with_a_band(page):
     options = ["--order", "3", "--width", "5", "--reduce", "max"]
     assert shown["profile"] == command_json("circle", [(128, 128), (208, 128)], *options)
     assert shown["command"] == "vyrsample circle %s 128 128 208 128 %s" % (IMAGE, " ".join(options))
+    # The plot's ticks: values 12 to 247.2 over 501.7 pixels give steps of
+    # 50, the value axis moved out to 0 and 250 as the PNG and SVG plots draw
+    # it (a rule of the page's own, padding the values by 5 %, began at 50).
+    labels = page.execute_script("return window.vyrPlotLabels")
+    assert labels == {"distance": [str(50 * i) for i in range(11)], "value": [str(50 * i) for i in range(6)]}
     page.save_screenshot(os.path.join(ARTIFACTS, "viewer-test.png"))
 
 

@@ -1,10 +1,12 @@
 """`vyrsample view`'s server: what it serves, and what it refuses.
 
 One server, started here on the sample image, answers every request; the
-last test stops it with Ctrl-C. Every refusal must be a 4xx with a one-line
+last test stops it with Ctrl-C. (The test of a file changed under the viewer
+starts its own, on a copy.) Every refusal must be a 4xx with a one-line
 reason, and the server must still answer afterwards.
 """
 import http.client
+import json
 import os
 import socket
 import urllib.parse
@@ -35,7 +37,8 @@ def request(server, path, method="GET", host=None, body=None, headers=None, toke
     for name, value in (headers or {}).items():
         conn.putheader(name, value)
     if body is not None:
-        conn.putheader("Content-Type", "text/plain")
+        if "Content-Type" not in (headers or {}):
+            conn.putheader("Content-Type", "text/plain")
         conn.putheader("Content-Length", str(len(body)))
     conn.endheaders(body.encode() if isinstance(body, str) else body)
     res = conn.getresponse()
@@ -86,6 +89,16 @@ def test_downloads_are_the_command_lines_bytes(server, tmp_path):
         expected = done.stdout if option in (None, "--format json") else open(out, "rb").read()
         assert data == expected, what
         assert headers["Content-Disposition"].startswith("attachment")
+
+
+@pytest.mark.parametrize("content_type", ["application/x-www-form-urlencoded",
+                                          "application/x-www-form-urlencoded;charset=UTF-8",
+                                          "application/x-www-form-urlencoded; charset=utf-8", "text/plain"])
+def test_a_form_body_is_read_once(server, content_type):
+    status, _, data = request(server, "/api/profile", method="POST", body="kind=line&pts=1,1,9,9",
+                              headers={"Content-Type": content_type})
+    assert status == 200, data
+    assert b'"command": "vyrsample line ' + IMAGE.encode() + b' 1 1 9 9"' in data
 
 
 def test_profile_gives_the_command_line(server):
@@ -262,8 +275,40 @@ def test_taken_port_and_bad_image(server, tmp_path):
     assert done.returncode == 1 and missing.encode() in done.stderr
 
 
+def test_downloads_read_the_image_the_page_shows(tmp_path):
+    # The file changes under a running viewer: the page's profiles and every
+    # download still read the image it loaded.
+    shown = tmp_path / "shown.png"
+    kept = tmp_path / "kept.png"
+    for path in (shown, kept):
+        path.write_bytes(open(IMAGE, "rb").read())
+    line = ["line", "0", "128", "255", "128"]
+    other = ViewServer(image=str(shown))
+    try:
+        changed = str(tmp_path / "changed.png")
+        done = run_tool("inject", str(shown), "line", "128", "0", "128", "255", "--value", "7", "-o", changed)
+        assert done.returncode == 0, done.stderr
+        os.replace(changed, shown)
+        before = run_tool(line[0], str(kept), *line[1:])
+        after = run_tool(line[0], str(shown), *line[1:])
+        assert before.returncode == 0 and after.returncode == 0
+        assert before.stdout != after.stdout  # the fixture changes the profile
+
+        query = "kind=line&pts=0,128,255,128"
+        status, _, profile = request(other, "/api/profile", method="POST", body=query)
+        assert status == 200, profile
+        status, _, csv = request(other, "/api/download", method="POST", body=query + "&what=csv")
+        assert status == 200, csv
+        assert csv == before.stdout
+        page_values = [s["values"][0] for s in json.loads(profile)["profile"]["samples"]]
+        csv_values = [float(row.split(",")[4]) for row in csv.decode().splitlines()[1:]]
+        assert csv_values == page_values
+    finally:
+        other.stop()
+
 def test_still_serving_then_ctrl_c(server):
     assert request(server, "/api/info")[0] == 200
     code, err = server.stop()
     assert code == 0, err
     assert err.endswith("vyrsample view: stopped\n")
+

@@ -98,7 +98,7 @@
           return;
         }
         const reply = JSON.parse(text);
-        showProfile({ seq, params, command: reply.command, profile: reply.profile });
+        showProfile({ seq, params, command: reply.command, axes: reply.axes, profile: reply.profile });
         const ms = Math.round(performance.now() - started);
         setStatus(reply.profile.samples.length + ' samples, ' + ms + ' ms', false);
       })
@@ -435,18 +435,6 @@
     value: '#1f3b73', alpha: '#888888', red: '#d62728', green: '#2ca02c', blue: '#1f77b4',
   };
 
-  function niceStep(span, count) {
-    const raw = span / Math.max(1, count);
-    const power = Math.pow(10, Math.floor(Math.log10(raw)));
-    const unit = raw / power;
-    return (unit < 1.5 ? 1 : unit < 3.5 ? 2 : unit < 7.5 ? 5 : 10) * power;
-  }
-
-  function tickText(v, step) {
-    const digits = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-    return v.toFixed(Math.min(digits, 8));
-  }
-
   // The curves of a profile: one per channel, per offset of a band kept
   // whole; each a list of [distance, value] runs split at gaps.
   function curves(profile) {
@@ -476,28 +464,17 @@
 
   const plotBox = { left: 66, right: 14, top: 14, bottom: 40 };
 
-  function plotFrame(profile) {
+  // The plot's frame on the canvas. The axes, their ends, ticks and labels,
+  // are the server's: those of the PNG and SVG plots of the same profile.
+  function plotFrame(shown) {
     const w = plotCanvas.clientWidth;
     const h = plotCanvas.clientHeight;
-    const samples = profile.samples;
-    const xMax = samples.length ? samples[samples.length - 1].distance : 1;
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const curve of curves(profile)) {
-      for (const run of curve.runs) {
-        for (const [, v] of run) {
-          if (v < lo) lo = v;
-          if (v > hi) hi = v;
-        }
-      }
-    }
-    if (!(hi >= lo)) { lo = 0; hi = 1; }
-    if (hi === lo) { lo -= 1; hi += 1; }
-    const pad = (hi - lo) * 0.05;
+    const x = shown.axes.distance;
+    const y = shown.axes.value;
     return {
-      w, h, x0: 0, x1: xMax > 0 ? xMax : 1, y0: lo - pad, y1: hi + pad,
-      px: (d) => plotBox.left + (d / (xMax > 0 ? xMax : 1)) * (w - plotBox.left - plotBox.right),
-      py: (v) => h - plotBox.bottom - ((v - (lo - pad)) / (hi - lo + 2 * pad)) * (h - plotBox.top - plotBox.bottom),
+      w, h, x0: x.low, x1: x.high, y0: y.low, y1: y.high,
+      px: (d) => plotBox.left + ((d - x.low) / (x.high - x.low)) * (w - plotBox.left - plotBox.right),
+      py: (v) => h - plotBox.bottom - ((v - y.low) / (y.high - y.low)) * (h - plotBox.top - plotBox.bottom),
     };
   }
 
@@ -519,27 +496,26 @@
       return;
     }
     const profile = shown.profile;
-    const f = plotFrame(profile);
+    const f = plotFrame(shown);
     // Grid and ticks.
     ctx.strokeStyle = '#e6e6e6';
     ctx.fillStyle = '#444';
     ctx.lineWidth = 1;
-    const xStep = niceStep(f.x1 - f.x0, 8);
     ctx.textAlign = 'center';
     ctx.textBaseline = 'top';
-    for (let d = 0; d <= f.x1 + 1e-9; d += xStep) {
+    shown.axes.distance.ticks.forEach((d, i) => {
       const x = Math.round(f.px(d)) + 0.5;
       ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
-      ctx.fillText(tickText(d, xStep), x, h - plotBox.bottom + 4);
-    }
-    const yStep = niceStep(f.y1 - f.y0, 6);
+      ctx.fillText(shown.axes.distance.labels[i], x, h - plotBox.bottom + 4);
+    });
     ctx.textAlign = 'right';
     ctx.textBaseline = 'middle';
-    for (let v = Math.ceil(f.y0 / yStep) * yStep; v <= f.y1; v += yStep) {
+    shown.axes.value.ticks.forEach((v, i) => {
       const y = Math.round(f.py(v)) + 0.5;
       ctx.beginPath(); ctx.moveTo(plotBox.left, y); ctx.lineTo(w - plotBox.right, y); ctx.stroke();
-      ctx.fillText(tickText(v, yStep), plotBox.left - 5, y);
-    }
+      ctx.fillText(shown.axes.value.labels[i], plotBox.left - 5, y);
+    });
+    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: shown.axes.value.labels };
     ctx.strokeStyle = '#888';
     ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.textAlign = 'center';
@@ -597,9 +573,9 @@
     const shown = state.shown;
     if (!shown || !shown.profile.samples.length) return;
     const rect = plotCanvas.getBoundingClientRect();
-    const f = plotFrame(shown.profile);
+    const f = plotFrame(shown);
     const samples = shown.profile.samples;
-    const d = ((e.clientX - rect.left - plotBox.left) / (f.w - plotBox.left - plotBox.right)) * f.x1;
+    const d = f.x0 + ((e.clientX - rect.left - plotBox.left) / (f.w - plotBox.left - plotBox.right)) * (f.x1 - f.x0);
     // The sample nearest in distance (distances grow along the path).
     let lo = 0;
     let hi = samples.length - 1;

@@ -1,18 +1,15 @@
-// VyrToolRequest.h: what the command line asks of each subcommand, filled by
-// CVyrCommandLine and carried out by the commands (VyrCommands.h).
+// VyrProfileRequest.h: SVyrProfileRequest, what a profile command asks for:
+// filled by the command line (CVyrCommandLine) or the viewer's query
+// (VyrReadViewQuery), carried out by the core's profile, plot, overlay and
+// kymograph makers.
 #pragma once
 
+#include "VyrBandRequest.h"
 #include "VyrRegionShape.h"
-
-#include <vyr/VyrProfileChoices.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-/// The profile layer's options as the command line gives them; unset ones
-/// take the defaults of SVyrProfileOptions (order 0 with --nearest).
-using SVyrBandRequest = SVyrProfileChoices;
 
 /// vyrsample line|circle|arc|path IMAGE COORDS... [options]
 struct SVyrProfileRequest {
@@ -45,19 +42,4 @@ struct SVyrProfileRequest {
   /// for a path, an inclusive line, or any of the band's options. Otherwise
   /// the region itself extracts its values, as before those existed.
   bool UsesProfiler() const noexcept { return region.kind == VYR_REGION_PATH || inclusive || band.AnyGiven(); }
-};
-
-/// vyrsample inject IMAGE line|circle|arc COORDS... (--values CSV | --value V) -o OUT
-struct SVyrInjectRequest {
-  std::string image;
-  SVyrRegionShape region;
-  std::string valuesFile;
-  std::optional<double> value;
-  std::string output;
-  int page = 0;
-};
-
-/// vyrsample info IMAGE
-struct SVyrInfoRequest {
-  std::string image;
 };

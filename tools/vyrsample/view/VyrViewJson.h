@@ -1,0 +1,30 @@
+// VyrViewJson.h: the viewer's JSON answers: what the image is, a pixel's
+// values, and a profile with its command line and the plot's axes.
+//
+//   res.set_content(VyrViewInfoJson(image, page, pages.size(), 0, limits), "application/json");
+#pragma once
+
+#include "VyrProfile.h"
+#include "VyrProfileRequest.h"
+#include "VyrViewQuery.h"
+
+#include <vyr/VyrImage.h>
+
+#include <cstddef>
+#include <string>
+
+/// The image's path and file name, its size, channel names, pixel type,
+/// pages and the page shown, the reductions and border modes the page may
+/// offer, and the limits of a request.
+std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std::size_t pages, int pageIndex);
+
+/// {"x", "y", "values"} of the pixel that `params` name (x and y, once each,
+/// integers within the page); non-finite values are null. Throws
+/// CVyrViewRefusal (400) naming x or y.
+std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page);
+
+/// {"command", "axes", "profile"}: the command line that makes the profile,
+/// the axes the plot draws ("distance" and "value", each with its low and
+/// high ends, ticks and tick labels), and the profile as the command line's
+/// --format json writes it.
+std::string VyrViewProfileJson(const SVyrProfile& profile, const SVyrProfileRequest& request);
