@@ -1,6 +1,7 @@
 #include "VyrViewServer.h"
 
 #include "VyrBandText.h"
+#include "VyrHttpServer.h"
 #include "VyrImageLoading.h"
 #include "VyrNumberText.h"
 #include "VyrOverlay.h"
@@ -14,8 +15,6 @@
 
 #include <vyr/VyrOutputFile.h>
 #include <vyr/VyrProfiler.h>
-
-#include <httplib.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -157,7 +156,9 @@ std::string StatusReason(int status) {
   case 404: return "no such page";
   case 413: return "request body too large";
   case 414: return "address too long (send long paths by POST)";
+  case 415: return "compressed request bodies are not read";
   case 431: return "request headers too large";
+  case 500: return "the request failed";
   default: return "request refused (" + std::to_string(status) + ")";
   }
 }
@@ -237,17 +238,16 @@ void ReadQueryText(const std::string& text, TVyrViewParams* params) {
 }
 
 // The parameters of the address and, for a POST, of the body: long paths
-// come by POST as a query text (the HTTP library reads form bodies of at
-// most 8 KiB itself, into params).
-TVyrViewParams RequestParams(const httplib::Request& req) {
+// come by POST as a query text.
+TVyrViewParams RequestParams(const SVyrHttpRequest& req) {
   TVyrViewParams params(req.params.begin(), req.params.end());
-  if (req.method == "POST" && req.get_header_value("Content-Type") != "application/x-www-form-urlencoded") {
+  if (req.method == "POST") {
     ReadQueryText(req.body, &params);
   }
   return params;
 }
 
-void Refuse(httplib::Response& res, int status, const std::string& reason) {
+void Refuse(SVyrHttpResponse& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content("vyrsample view: " + reason + "\n", kPlainText);
 }
@@ -272,16 +272,16 @@ struct CVyrViewServer::SImpl {
   std::mutex working;
   // One download at a time: each runs the tool in a process of its own.
   std::mutex downloading;
-  httplib::Server server;
+  CVyrHttpServer server{SVyrHttpLimits{}};
 
   void Route();
-  bool Admit(const httplib::Request& req, httplib::Response& res) const;
-  void Answer(const httplib::Request& req, httplib::Response& res);
+  bool Admit(const SVyrHttpRequest& req, SVyrHttpResponse& res) const;
+  void Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   std::string InfoJson() const;
-  std::string PixelJson(const httplib::Request& req) const;
+  std::string PixelJson(const SVyrHttpRequest& req) const;
   SVyrProfileRequest ReadRequest(const TVyrViewParams& params, const std::vector<std::string>& ignored) const;
   SVyrProfile Measure(const SVyrProfileRequest& request);
-  void Download(const httplib::Request& req, httplib::Response& res);
+  void Download(const SVyrHttpRequest& req, SVyrHttpResponse& res);
 };
 
 CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std::make_unique<SImpl>()) {
@@ -333,12 +333,7 @@ CVyrViewServer::~CVyrViewServer() {
 
 int CVyrViewServer::Bind(int port) {
   SImpl& s = *m_pImpl;
-  int bound = -1;
-  if (port == 0) {
-    bound = s.server.bind_to_any_port("127.0.0.1");
-  } else if (s.server.bind_to_port("127.0.0.1", port)) {
-    bound = port;
-  }
+  const int bound = s.server.Bind(port);
   if (bound <= 0) {
     throw CVyrToolError("--port " + std::to_string(port) + ": cannot listen on 127.0.0.1:" + std::to_string(port) +
                         " (is it in use?)");
@@ -351,21 +346,15 @@ std::string CVyrViewServer::GetUrl() const {
   return "http://127.0.0.1:" + std::to_string(m_pImpl->port) + "/?token=" + m_pImpl->token;
 }
 
-bool CVyrViewServer::Serve() { return m_pImpl->server.listen_after_bind(); }
+bool CVyrViewServer::Serve() { return m_pImpl->server.Serve(); }
 
-void CVyrViewServer::Stop() { m_pImpl->server.stop(); }
+void CVyrViewServer::Stop() { m_pImpl->server.Stop(); }
 
 void CVyrViewServer::SImpl::Route() {
-  // SO_REUSEADDR only: the library's default, SO_REUSEPORT, would let a
-  // second process listen on this port beside us and take our requests.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_payload_max_length(256 * 1024);
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(5);
-  server.set_default_headers({
+  // 127.0.0.1 only, SO_REUSEADDR without SO_REUSEPORT, bodies to 256 KiB,
+  // each request's head and body within a deadline: the transport's own
+  // bounds (VyrHttpServer.h).
+  server.SetDefaultHeaders({
       {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"Referrer-Policy", "no-referrer"},
@@ -374,32 +363,27 @@ void CVyrViewServer::SImpl::Route() {
        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; connect-src 'self'; "
        "frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
   });
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return Admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+  // The token and Host are checked once the head is in, before the body.
+  server.SetAdmission([this](const SVyrHttpRequest& req, SVyrHttpResponse& res) { return Admit(req, res); });
+  server.SetHandler([this](const SVyrHttpRequest& req, SVyrHttpResponse& res) {
+    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") {
+      Answer(req, res);
+    } else if (req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE" || req.method == "OPTIONS") {
+      Refuse(res, 405, req.method + " is not served here (GET, and POST for profiles)");
+    } else {
+      Refuse(res, 400, StatusReason(400));
+    }
   });
-  const auto answer = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
-  server.Get(".*", answer);
-  server.Post(".*", answer);
-  const auto notAllowed = [](const httplib::Request& req, httplib::Response& res) {
-    Refuse(res, 405, req.method + " is not served here (GET, and POST for profiles)");
-  };
-  server.Put(".*", notAllowed);
-  server.Patch(".*", notAllowed);
-  server.Delete(".*", notAllowed);
-  server.Options(".*", notAllowed);
-  // Errors the HTTP library finds itself (a malformed request, a body or
-  // address too long) get a one-line reason too.
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  // Errors the transport finds itself (a body or address too long, a
+  // compressed body) get a one-line reason too.
+  server.SetErrorHandler([](const SVyrHttpRequest&, SVyrHttpResponse& res) {
     if (res.body.empty()) {
       Refuse(res, res.status, StatusReason(res.status));
     }
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Refuse(res, 500, "the request failed");
-  });
 }
 
-bool CVyrViewServer::SImpl::Admit(const httplib::Request& req, httplib::Response& res) const {
+bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& res) const {
   // A page of another site that resolves its own name to 127.0.0.1 sends
   // its name as the Host: only the loopback names of this port are ours.
   const std::string host = req.get_header_value("Host");
@@ -418,7 +402,7 @@ bool CVyrViewServer::SImpl::Admit(const httplib::Request& req, httplib::Response
   return true;
 }
 
-void CVyrViewServer::SImpl::Answer(const httplib::Request& req, httplib::Response& res) {
+void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
     if (post && req.path != "/api/profile" && req.path != "/api/download") {
@@ -470,7 +454,7 @@ std::string CVyrViewServer::SImpl::InfoJson() const {
          ", \"width\": " + std::to_string(SVyrViewLimits::kMaxWidth) + "}}\n";
 }
 
-std::string CVyrViewServer::SImpl::PixelJson(const httplib::Request& req) const {
+std::string CVyrViewServer::SImpl::PixelJson(const SVyrHttpRequest& req) const {
   int at[2] = {0, 0};
   const char* const names[2] = {"x", "y"};
   const int sides[2] = {page->GetWidth(), page->GetHeight()};
@@ -514,7 +498,7 @@ SVyrProfile CVyrViewServer::SImpl::Measure(const SVyrProfileRequest& request) {
   return VyrMeasurePathProfile(*profiler, path, options);
 }
 
-void CVyrViewServer::SImpl::Download(const httplib::Request& req, httplib::Response& res) {
+void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   const TVyrViewParams params = RequestParams(req);
   const auto whats = params.equal_range("what");
   const std::string what = whats.first == whats.second ? std::string() : whats.first->second;

@@ -35,7 +35,8 @@ def request(server, path, method="GET", host=None, body=None, headers=None, toke
     for name, value in (headers or {}).items():
         conn.putheader(name, value)
     if body is not None:
-        conn.putheader("Content-Type", "text/plain")
+        if "Content-Type" not in (headers or {}):
+            conn.putheader("Content-Type", "text/plain")
         conn.putheader("Content-Length", str(len(body)))
     conn.endheaders(body.encode() if isinstance(body, str) else body)
     res = conn.getresponse()
@@ -93,6 +94,21 @@ def test_profile_gives_the_command_line(server):
     assert status == 200, data
     assert b'"command": "vyrsample path ' + IMAGE.encode() + b' 10.5 20 80 64.25 200 120 --order 3 --mode reflect"' \
         in data
+
+
+def test_replies_are_not_compressed(server):
+    # A browser accepts br and gzip; compressing a profile's JSON costs far
+    # more than sending it over loopback.
+    for path in ("/api/profile?kind=line&pts=1,1,250,250&width=3&reduce=none", "/api/info", "/view.js"):
+        status, headers, data = request(server, path, headers={"Accept-Encoding": "br, gzip, deflate"})
+        assert status == 200 and "Content-Encoding" not in headers, (path, headers)
+        assert int(headers["Content-Length"]) == len(data)
+
+
+def test_form_bodies_are_read_once(server):
+    status, _, data = request(server, "/api/profile", method="POST", body="kind=line&pts=1,1,9,9",
+                              headers={"Content-Type": "application/x-www-form-urlencoded;charset=UTF-8"})
+    assert status == 200, data
 
 
 # ---- what it refuses ---------------------------------------------------
