@@ -123,7 +123,6 @@ struct CVyrHttpServer::SImpl {
   Handler handler;
   Handler errorHandler;
   std::vector<std::pair<std::string, std::string>> defaultHeaders;
-  int listener = -1;
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
@@ -154,11 +153,9 @@ CVyrHttpServer::CVyrHttpServer(const SVyrHttpLimits& limits) : m_pImpl(std::make
 }
 
 CVyrHttpServer::~CVyrHttpServer() {
+  // Closes the listening socket too.
   if (m_pImpl->daemon != nullptr) {
     MHD_stop_daemon(m_pImpl->daemon);
-  }
-  if (m_pImpl->listener >= 0) {
-    close(m_pImpl->listener);
   }
   if (m_pImpl->wake >= 0) {
     close(m_pImpl->wake);
@@ -214,7 +211,6 @@ int CVyrHttpServer::Bind(int port) {
     close(sock);
     return -1;
   }
-  s.listener = sock;
   return ntohs(address.sin_port);
 }
 
