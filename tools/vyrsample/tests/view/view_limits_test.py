@@ -27,7 +27,8 @@ GROWTH_BOUND_KB = 24 * 1024
 def server():
     s = ViewServer()
     yield s
-    s.stop()
+    code, err = s.stop()
+    assert code == 0, err  # and Ctrl-C still stops it cleanly
 
 
 def memory_kb(server):
