@@ -31,10 +31,6 @@ std::string Decode(const std::string& part) {
 
 } // namespace
 
-bool VyrIsFormBody(const std::string& contentType) {
-  return contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
 void VyrReadQueryText(const std::string& text, TVyrViewParams* params) {
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -50,10 +46,9 @@ void VyrReadQueryText(const std::string& text, TVyrViewParams* params) {
   }
 }
 
-TVyrViewParams VyrViewParamsOf(const TVyrViewParams& parsed, const std::string& method, const std::string& contentType,
-                               const std::string& body) {
+TVyrViewParams VyrViewParamsOf(const TVyrViewParams& parsed, const std::string& method, const std::string& body) {
   TVyrViewParams params = parsed;
-  if (method == "POST" && !VyrIsFormBody(contentType)) {
+  if (method == "POST") {
     VyrReadQueryText(body, &params);
   }
   return params;

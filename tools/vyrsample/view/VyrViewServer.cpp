@@ -1,5 +1,6 @@
 #include "VyrViewServer.h"
 
+#include "VyrHttpServer.h"
 #include "VyrImageLoading.h"
 #include "VyrMemorySink.h"
 #include "VyrOverlay.h"
@@ -14,8 +15,6 @@
 #include "VyrViewQuery.h"
 
 #include <vyr/VyrProfiler.h>
-
-#include <httplib.h>
 
 #include <sys/socket.h>
 
@@ -61,16 +60,18 @@ std::string StatusReason(int status) {
   case 404: return "no such page";
   case 413: return "request body too large";
   case 414: return "address too long (send long paths by POST)";
+  case 415: return "compressed request bodies are not read";
   case 431: return "request headers too large";
+  case 500: return "the request failed";
   default: return "request refused (" + std::to_string(status) + ")";
   }
 }
 
-TVyrViewParams RequestParams(const httplib::Request& req) {
-  return VyrViewParamsOf(req.params, req.method, req.get_header_value("Content-Type"), req.body);
-}
+// The parameters of the address and, for a POST, of the body: long paths
+// come by POST as a query text.
+TVyrViewParams RequestParams(const SVyrHttpRequest& req) { return VyrViewParamsOf(req.params, req.method, req.body); }
 
-void Refuse(httplib::Response& res, int status, const std::string& reason) {
+void Refuse(SVyrHttpResponse& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content("vyrsample view: " + reason + "\n", kPlainText);
 }
@@ -94,14 +95,14 @@ struct CVyrViewServer::SImpl {
   // One download at a time: each holds its profile and its file's bytes,
   // which side by side would add up.
   std::mutex downloading;
-  httplib::Server server;
+  CVyrHttpServer server{SVyrHttpLimits{}};
 
   void Route();
-  bool Admit(const httplib::Request& req, httplib::Response& res) const;
-  void Answer(const httplib::Request& req, httplib::Response& res);
+  bool Admit(const SVyrHttpRequest& req, SVyrHttpResponse& res) const;
+  void Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   SVyrProfileRequest ReadRequest(const TVyrViewParams& params, const std::vector<std::string>& ignored) const;
   SVyrProfile Measure(const SVyrProfileRequest& request, bool download);
-  void Download(const httplib::Request& req, httplib::Response& res);
+  void Download(const SVyrHttpRequest& req, SVyrHttpResponse& res);
 };
 
 CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std::make_unique<SImpl>()) {
@@ -137,12 +138,7 @@ CVyrViewServer::~CVyrViewServer() = default;
 
 int CVyrViewServer::Bind(int port) {
   SImpl& s = *m_pImpl;
-  int bound = -1;
-  if (port == 0) {
-    bound = s.server.bind_to_any_port("127.0.0.1");
-  } else if (s.server.bind_to_port("127.0.0.1", port)) {
-    bound = port;
-  }
+  const int bound = s.server.Bind(port);
   if (bound <= 0) {
     throw CVyrToolError("--port " + std::to_string(port) + ": cannot listen on 127.0.0.1:" + std::to_string(port) +
                         " (is it in use?)");
@@ -155,21 +151,15 @@ std::string CVyrViewServer::GetUrl() const {
   return "http://127.0.0.1:" + std::to_string(m_pImpl->port) + "/?token=" + m_pImpl->token;
 }
 
-bool CVyrViewServer::Serve() { return m_pImpl->server.listen_after_bind(); }
+bool CVyrViewServer::Serve() { return m_pImpl->server.Serve(); }
 
-void CVyrViewServer::Stop() { m_pImpl->server.stop(); }
+void CVyrViewServer::Stop() { m_pImpl->server.Stop(); }
 
 void CVyrViewServer::SImpl::Route() {
-  // SO_REUSEADDR only: the library's default, SO_REUSEPORT, would let a
-  // second process listen on this port beside us and take our requests.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_payload_max_length(256 * 1024);
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(5);
-  server.set_default_headers({
+  // 127.0.0.1 only, SO_REUSEADDR without SO_REUSEPORT, bodies to 256 KiB,
+  // each request's head and body within a deadline: the transport's own
+  // bounds (VyrHttpServer.h).
+  server.SetDefaultHeaders({
       {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"Referrer-Policy", "no-referrer"},
@@ -178,32 +168,27 @@ void CVyrViewServer::SImpl::Route() {
        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; connect-src 'self'; "
        "frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
   });
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return Admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+  // The token and Host are checked once the head is in, before the body.
+  server.SetAdmission([this](const SVyrHttpRequest& req, SVyrHttpResponse& res) { return Admit(req, res); });
+  server.SetHandler([this](const SVyrHttpRequest& req, SVyrHttpResponse& res) {
+    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") {
+      Answer(req, res);
+    } else if (req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE" || req.method == "OPTIONS") {
+      Refuse(res, 405, req.method + " is not served here (GET, and POST for profiles)");
+    } else {
+      Refuse(res, 400, StatusReason(400));
+    }
   });
-  const auto answer = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
-  server.Get(".*", answer);
-  server.Post(".*", answer);
-  const auto notAllowed = [](const httplib::Request& req, httplib::Response& res) {
-    Refuse(res, 405, req.method + " is not served here (GET, and POST for profiles)");
-  };
-  server.Put(".*", notAllowed);
-  server.Patch(".*", notAllowed);
-  server.Delete(".*", notAllowed);
-  server.Options(".*", notAllowed);
-  // Errors the HTTP library finds itself (a malformed request, a body or
-  // address too long) get a one-line reason too.
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  // Errors the transport finds itself (a body or address too long, a
+  // compressed body) get a one-line reason too.
+  server.SetErrorHandler([](const SVyrHttpRequest&, SVyrHttpResponse& res) {
     if (res.body.empty()) {
       Refuse(res, res.status, StatusReason(res.status));
     }
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Refuse(res, 500, "the request failed");
-  });
 }
 
-bool CVyrViewServer::SImpl::Admit(const httplib::Request& req, httplib::Response& res) const {
+bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& res) const {
   // A page of another site that resolves its own name to 127.0.0.1 sends
   // its name as the Host: only the loopback names of this port are ours.
   const std::string host = req.get_header_value("Host");
@@ -222,7 +207,7 @@ bool CVyrViewServer::SImpl::Admit(const httplib::Request& req, httplib::Response
   return true;
 }
 
-void CVyrViewServer::SImpl::Answer(const httplib::Request& req, httplib::Response& res) {
+void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
     if (post && req.path != "/api/profile" && req.path != "/api/download") {
@@ -287,7 +272,7 @@ SVyrProfile CVyrViewServer::SImpl::Measure(const SVyrProfileRequest& request, bo
   return VyrMeasurePathProfile(*profiler, path, options);
 }
 
-void CVyrViewServer::SImpl::Download(const httplib::Request& req, httplib::Response& res) {
+void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   const TVyrViewParams params = RequestParams(req);
   const auto whats = params.equal_range("what");
   const SVyrViewDownload* download =

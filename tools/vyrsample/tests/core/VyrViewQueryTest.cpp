@@ -123,24 +123,18 @@ TEST(VyrViewQueryTest, TheCommandLineMakesTheSameRequest) {
             "vyrsample circle a.png -5 6 7 8 --nearest");
 }
 
-TEST(VyrViewQueryTest, AFormBodyIsReadOnceWhateverItsTypeParameters) {
-  // The HTTP library has read a form body into the parameters already; the
-  // body must not be read a second time.
-  const TVyrViewParams parsed = {{"token", "t"}, {"kind", "line"}, {"pts", "1,2,30,40"}};
-  const std::string body = "kind=line&pts=1,2,30,40";
-  for (const char* type : {"application/x-www-form-urlencoded", "application/x-www-form-urlencoded;charset=UTF-8",
-                           "application/x-www-form-urlencoded; charset=utf-8"}) {
-    const TVyrViewParams params = VyrViewParamsOf(parsed, "POST", type, body);
-    EXPECT_EQ(params, parsed) << type;
-    EXPECT_EQ(Read(params).region.coords, (std::vector<int>{1, 2, 30, 40})) << type;
-  }
-  // Any other body is a query text of our own reading: '+', %-escapes.
-  const TVyrViewParams read =
-      VyrViewParamsOf({{"token", "t"}}, "POST", "text/plain", "kind=path&pts=1%2C2,3+&cval=%2d1.5");
+TEST(VyrViewQueryTest, APostBodyIsReadOnceBesideTheAddress) {
+  // The address carries the token; the body the rest, as a query text of our
+  // own reading: '+', %-escapes. Read once, so no parameter is given twice.
+  const TVyrViewParams read = VyrViewParamsOf({{"token", "t"}}, "POST", "kind=path&pts=1%2C2,3+&cval=%2d1.5");
   EXPECT_EQ(read, (TVyrViewParams{{"token", "t"}, {"kind", "path"}, {"pts", "1,2,3 "}, {"cval", "-1.5"}}));
-  EXPECT_EQ(VyrViewParamsOf(parsed, "GET", "text/plain", body), parsed);
+  const TVyrViewParams line = VyrViewParamsOf({{"token", "t"}}, "POST", "kind=line&pts=1,2,30,40");
+  EXPECT_EQ(Read(line).region.coords, (std::vector<int>{1, 2, 30, 40}));
+  // A GET's body is not read.
+  const TVyrViewParams parsed = {{"token", "t"}, {"kind", "line"}, {"pts", "1,2,30,40"}};
+  EXPECT_EQ(VyrViewParamsOf(parsed, "GET", "kind=circle"), parsed);
   for (const char* bad : {"pts=1%2", "pts=%zz", "pts=%"}) {
-    EXPECT_THROW(VyrViewParamsOf({}, "POST", "", bad), CVyrViewRefusal) << bad;
+    EXPECT_THROW(VyrViewParamsOf({}, "POST", bad), CVyrViewRefusal) << bad;
   }
 }
 

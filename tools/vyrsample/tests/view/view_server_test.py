@@ -108,6 +108,21 @@ def test_profile_gives_the_command_line(server):
         in data
 
 
+def test_replies_are_not_compressed(server):
+    # A browser accepts br and gzip; compressing a profile's JSON costs far
+    # more than sending it over loopback.
+    for path in ("/api/profile?kind=line&pts=1,1,250,250&width=3&reduce=none", "/api/info", "/view.js"):
+        status, headers, data = request(server, path, headers={"Accept-Encoding": "br, gzip, deflate"})
+        assert status == 200 and "Content-Encoding" not in headers, (path, headers)
+        assert int(headers["Content-Length"]) == len(data)
+
+
+def test_form_bodies_are_read_once(server):
+    status, _, data = request(server, "/api/profile", method="POST", body="kind=line&pts=1,1,9,9",
+                              headers={"Content-Type": "application/x-www-form-urlencoded;charset=UTF-8"})
+    assert status == 200, data
+
+
 # ---- what it refuses ---------------------------------------------------
 
 @pytest.mark.parametrize("path", ["/", "/view.js", "/api/info", "/api/picture.png", "/api/pixel?x=1&y=1",
