@@ -13,6 +13,7 @@ import pytest
 
 import vyrsampler as vs
 
+dask = pytest.importorskip("dask", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 da = pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 tifffile = pytest.importorskip("tifffile", reason="read_stack needs tifffile (Debian: python3-tifffile)")
 pytest.importorskip("zarr", reason="read_stack needs zarr (Debian: python3-zarr)")
@@ -167,6 +168,20 @@ def test_frames_split_across_chunks_are_rechunked_whole(vd, rng, case):
         src, dst = (2, 0), (height - 5, width - 1)
         lazy = vd.profile_line(stack, src, dst, linewidth=3, channels=channels)
         assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.profile_line(f, src, dst, linewidth=3)))
+
+
+def test_split_frames_of_large_leading_chunks_are_rechunked_within_the_chunk_size(vd, rng):
+    # Merging the frames' chunks of 8 leading frames would make chunks of
+    # 64 KiB; dask's blockwise would concatenate them whole inside each task
+    # (same values), so only the chunks show that the frames were rechunked
+    # within the limit of 16 KiB, two 8 KiB frames a chunk.
+    pixels = rng.integers(0, 65535, (8, 64, 64), dtype=np.uint16, endpoint=True)
+    stack = da.from_array(pixels, chunks=(8, 16, 16))
+    line = vs.Line(blank((64, 64)), (0, 2), (63, 59))
+    with dask.config.set({"array.chunk-size": "16KiB"}):
+        lazy = vd.extract(stack, line)
+    assert lazy.chunks[0] == (2, 2, 2, 2)
+    assert_same(lazy, frame_by_frame(pixels, 2, lambda f: vs.Line(vs.Image(f), (0, 2), (63, 59)).extract()))
 
 
 @needs_profile_line
