@@ -333,12 +333,40 @@ def test_refused_arguments(vd, tmp_path):
             call()
 
 
-def test_a_file_changed_after_read_stack_is_refused_when_read(vd, tmp_path):
+def replace_file(path, pixels):
+    """A new file (a new inode) put in place of path, as tools that save through a temporary do."""
+    write_stack(path + ".new", pixels)
+    os.replace(path + ".new", path)
+
+
+def rewrite_file(path, pixels):
+    """The same file (the same inode) truncated and written again, with a modification time of its own."""
+    stat = os.stat(path)
+    write_stack(path, pixels)
+    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1_000_000))
+
+
+# How a file changes after read_stack: each is refused when the array is
+# computed, whether the computation opens the file afresh or reads through
+# handles a computation before it kept.
+FILE_CHANGES = {
+    "another shape": lambda path: write_stack(path, np.zeros((3, 20, 31), np.uint16)),
+    "replaced, same shape": lambda path: replace_file(path, np.ones((3, 20, 30), np.uint16)),
+    "rewritten in place, same shape": lambda path: rewrite_file(path, np.ones((3, 20, 30), np.uint16)),
+}
+
+
+@pytest.mark.parametrize("computed_before", [False, True], ids=["fresh", "after a computation"])
+@pytest.mark.parametrize("change", list(FILE_CHANGES))
+def test_a_file_changed_after_read_stack_is_refused_when_read(vd, tmp_path, change, computed_before):
     path = write_stack(tmp_path / "stack.tif", np.zeros((3, 20, 30), np.uint16))
     lazy = vd.read_stack(path)
-    write_stack(path, np.zeros((3, 20, 31), np.uint16))
-    with pytest.raises(ValueError, match="has changed"):
-        lazy.compute(scheduler="sync")
+    if computed_before:  # the threads keep the file open
+        assert not lazy.compute(scheduler="threads", num_workers=2).any()
+    FILE_CHANGES[change](path)
+    for scheduler in ("sync", "threads"):
+        with pytest.raises(ValueError, match="has changed"):
+            lazy.compute(scheduler=scheduler, num_workers=2)
 
 
 def test_stubs_match_the_module(vd):
