@@ -53,6 +53,14 @@ public:
   /// The inclusive line from (x0, y0) to (x1, y1). On failure the path is
   /// empty.
   ERR_TYPE SetLine(double x0, double y0, double x1, double y1);
+  /// The same line with `count` samples (1 to kMaxSamples) in place of
+  /// ceil(length + 1), for a caller that measures the length its own way
+  /// (numpy's hypot and the square root here may put a length within a
+  /// rounding of a whole number on either side of it); the samples are
+  /// spaced as above, the normal is the same. ERR_TOO_LONG for a count of 0
+  /// or above kMaxSamples, or a line longer than 2^32 - 2. On failure the
+  /// path is empty.
+  ERR_TYPE SetLine(double x0, double y0, double x1, double y1, unsigned int count);
   /// The polyline through `vertices`, in order. On failure the path is empty.
   ERR_TYPE SetPolyline(const TVyrPhsPointList& vertices);
   /// Empties the path.
