@@ -18,10 +18,6 @@ da = pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debia
 tifffile = pytest.importorskip("tifffile", reason="read_stack needs tifffile (Debian: python3-tifffile)")
 pytest.importorskip("zarr", reason="read_stack needs zarr (Debian: python3-zarr)")
 
-needs_profile_line = pytest.mark.skipif(
-    not hasattr(vs, "profile_line"), reason="this build of vyrsampler has no profile_line yet"
-)
-
 pytestmark = [
     # Computing with threads while the cluster's client exists is what these tests mean to do.
     pytest.mark.filterwarnings("ignore:Running on a single-machine scheduler:UserWarning"),
@@ -103,22 +99,18 @@ STACK_CASES = {
     "profile_line width 1": (
         lambda vd, stack: vd.profile_line(stack, SRC, DST),
         lambda frame: vs.profile_line(frame, SRC, DST),
-        True,
     ),
     "profile_line width 3": (
         lambda vd, stack: vd.profile_line(stack, SRC, DST, linewidth=3),
         lambda frame: vs.profile_line(frame, SRC, DST, linewidth=3),
-        True,
     ),
     "Line": (
         lambda vd, stack: vd.extract(stack, vs.Line(blank(), (3, 250), (250, 4))),
         lambda frame: vs.Line(vs.Image(frame), (3, 250), (250, 4)).extract(),
-        False,
     ),
     "Circle": (
         lambda vd, stack: vd.extract(stack, vs.Circle(blank(), (128, 120), (230, 120))),
         lambda frame: vs.Circle(vs.Image(frame), (128, 120), (230, 120)).extract(),
-        False,
     ),
 }
 
@@ -131,9 +123,7 @@ def stack():
 @pytest.mark.parametrize("scheduler", ["threads", "distributed"])
 @pytest.mark.parametrize("case", list(STACK_CASES))
 def test_a_stack_profiled_lazily_equals_the_frame_loop(vd, stack, case, scheduler, request):
-    make, profile, uses_profile_line = STACK_CASES[case]
-    if uses_profile_line and not hasattr(vs, "profile_line"):
-        pytest.skip("this build of vyrsampler has no profile_line yet")
+    make, profile = STACK_CASES[case]
     want = frame_by_frame(stack, 2, profile)
     lazy = make(vd, da.from_array(stack, chunks=(8, 256, 256)))
     assert (lazy.shape, lazy.dtype) == (want.shape, want.dtype)
@@ -164,10 +154,9 @@ def test_frames_split_across_chunks_are_rechunked_whole(vd, rng, case):
     lazy = vd.extract(stack, vs.Line(blank((height, width)), (0, 2), end), channels=channels)
     assert lazy.chunks[:lead] == stack.chunks[:lead]
     assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.Line(vs.Image(f), (0, 2), end).extract()))
-    if hasattr(vs, "profile_line"):
-        src, dst = (2, 0), (height - 5, width - 1)
-        lazy = vd.profile_line(stack, src, dst, linewidth=3, channels=channels)
-        assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.profile_line(f, src, dst, linewidth=3)))
+    src, dst = (2, 0), (height - 5, width - 1)
+    lazy = vd.profile_line(stack, src, dst, linewidth=3, channels=channels)
+    assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.profile_line(f, src, dst, linewidth=3)))
 
 
 def test_split_frames_of_large_leading_chunks_are_rechunked_within_the_chunk_size(vd, rng):
@@ -184,7 +173,6 @@ def test_split_frames_of_large_leading_chunks_are_rechunked_within_the_chunk_siz
     assert_same(lazy, frame_by_frame(pixels, 2, lambda f: vs.Line(vs.Image(f), (0, 2), (63, 59)).extract()))
 
 
-@needs_profile_line
 @pytest.mark.parametrize(
     "dtype, kwargs",
     [
@@ -214,7 +202,6 @@ def test_extraction_options_pass_through(vd, rng):
     assert_same(lazy, want)
 
 
-@pytest.mark.skipif(not hasattr(vs, "Path"), reason="this build of vyrsampler has no Path yet")
 def test_a_path_is_rebuilt_on_every_frame(vd, rng):
     pixels = rng.integers(0, 65535, (6, 40, 50), dtype=np.uint16, endpoint=True)
     points = [(0.5, 1.25), (30.2, 38.0), (49.0, 3.5)]
@@ -325,9 +312,8 @@ def test_refused_arguments(vd, tmp_path):
         (lambda: vd.read_stack(tiff, pages_per_chunk=True), TypeError, "pages_per_chunk must be an integer"),
         (lambda: vd.read_stack(tiff, series="0"), TypeError, "series must be an integer, not str"),
         (lambda: vd.read_stack(tiff, series=1), ValueError, "series 1 is not in"),
+        (lambda: vd.profile_line(stack[0, 0], (0, 0), (5, 5)), ValueError, "stack has 1 dimensions"),
     ]
-    if hasattr(vs, "profile_line"):
-        cases.append((lambda: vd.profile_line(stack[0, 0], (0, 0), (5, 5)), ValueError, "stack has 1 dimensions"))
     for call, error, message in cases:
         with pytest.raises(error, match=message):
             call()
@@ -379,6 +365,10 @@ def test_stubs_match_the_module(vd):
     for name, args in functions.items():
         stubbed = [a.arg for a in args.args + args.kwonlyargs] + ([args.kwarg.arg] if args.kwarg else [])
         assert stubbed == list(inspect.signature(getattr(vd, name)).parameters), name
+
+
+def test_docstrings_have_every_shared_text_filled_in(vd):
+    assert [f.__name__ for f in (vd.profile_line, vd.extract, vd.read_stack) if "%(" in f.__doc__] == []
 
 
 def test_module_examples_run(vd):

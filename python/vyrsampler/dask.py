@@ -59,7 +59,8 @@ except ImportError as error:  # pragma: no cover - depends on the machine
         "vyrsampler.dask needs dask (Debian: python3-dask): " + str(error)
     ) from error
 
-from . import Image
+from . import Image, Region, Sampled
+from ._docs import filled
 
 __all__ = ["extract", "profile_line", "read_stack"]
 
@@ -160,15 +161,13 @@ class _LineProfile:
         self.kwargs = {"order": order, "mode": mode, "cval": cval, "reduce_func": reduce_func}
 
     def __call__(self, frame):
-        function = getattr(_package(), "profile_line", None)
-        if function is None:
-            raise NotImplementedError("vyrsampler.profile_line is missing from this build of vyrsampler")
-        return function(frame, *self.args, **self.kwargs)
+        return _package().profile_line(frame, *self.args, **self.kwargs)
 
     def __dask_tokenize__(self):
         return ("vyrsampler.profile_line", tokenize(self.args), tokenize(self.kwargs))
 
 
+@filled
 def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=0.0, *, reduce_func=np.mean,
                  channels=False):
     """The profile of every frame of a stack along one scan line, lazily.
@@ -179,15 +178,14 @@ def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=
 
     Parameters
     ----------
-    stack : dask.array.Array or array_like
-        Shape (..., M, N), or (..., M, N, C) with ``channels=True``; any number
-        of leading axes. Another array is wrapped with ``dask.array.asarray``.
-    src, dst, linewidth, order, mode, cval, reduce_func
-        As for ``vyrsampler.profile_line``.
-    channels : bool, keyword only
-        False (the default): every frame is the last two axes. True: the last
-        axis is the channels and every frame the last three, as scikit-image
-        reads a 3-D image.
+    %(stack)s
+    %(line_ends)s
+    %(linewidth)s
+    %(line_order)s
+    %(line_mode)s
+    %(line_cval)s
+    %(reduce_func)s
+    %(channels)s
 
     Returns
     -------
@@ -204,8 +202,6 @@ def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=
         For a stack of too few dimensions, and whatever
         ``vyrsampler.profile_line`` raises for the arguments (raised here,
         when the graph is built).
-    NotImplementedError
-        When this build of vyrsampler has no ``profile_line``.
     """
     stack, frame_ndim = _as_stack(stack, channels, "profile_line")
     per_frame = _LineProfile(src, dst, linewidth, order, mode, cval, reduce_func)
@@ -227,21 +223,18 @@ class _RegionProfile:
     """
 
     def __init__(self, region, options):
-        if not hasattr(region, "extract") or not hasattr(region, "samples"):
-            raise TypeError(f"extract: region must be a vyrsampler region, not {type(region).__name__}")
+        if not isinstance(region, Sampled):
+            raise TypeError(f"extract: region must be a vyrsampler region or path, not {type(region).__name__}")
         self.region_type = type(region)
         self.options = dict(options)
         self.coords = self.samples = self.state = None
-        if hasattr(region, "logical_coords") and hasattr(region, "set_samples"):
+        if isinstance(region, Region):
             self.coords = region.logical_coords
             samples = np.array(region.samples(), dtype=np.float64)  # ValueError when it cannot be sampled
             samples.flags.writeable = False
             self.samples = samples
-        else:
-            state = region.__getstate__() if hasattr(region, "__getstate__") else None
-            if not (isinstance(state, tuple) and state and isinstance(state[0], Image)):
-                raise TypeError(f"extract: a {type(region).__name__} cannot be rebuilt on each frame")
-            self.state = state[1:]
+        else:  # a Path: (image, points)
+            self.state = region.__getstate__()[1:]
 
     def __call__(self, frame):
         if self.state is None:
@@ -258,6 +251,7 @@ class _RegionProfile:
                 tokenize(self.samples), pickle.dumps(self.state), tokenize(self.options))
 
 
+@filled
 def extract(stack, region, *, channels=False, **options):
     """A region's profile through every frame of a stack, lazily.
 
@@ -271,13 +265,11 @@ def extract(stack, region, *, channels=False, **options):
 
     Parameters
     ----------
-    stack : dask.array.Array or array_like
-        Shape (..., M, N), or (..., M, N, C) with ``channels=True``.
-    region : Line, Circle, Arc, or a path of the package
+    %(stack)s
+    region : Sampled: Line, Circle, Arc, Path or InclusiveLine
         Defines the path; a region that cannot be sampled raises ValueError
         here.
-    channels : bool, keyword only
-        As for `profile_line`: True makes the last axis the channels.
+    %(channels)s
     **options
         Passed to the region's ``extract`` (``interpolate=``, ``dtype=``, and
         whatever else it takes), which must give one array a frame.
