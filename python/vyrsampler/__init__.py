@@ -2,11 +2,9 @@
 # modules beside it, one job each. The classes are defined in the extension
 # and re-exported here (they name this package as their module).
 #
-#   _lines.py         Line(..., spacing="inclusive") makes an InclusiveLine
 #   _profile_line.py  profile_line, scikit-image's drop-in
 #   _docs.py          the shared docstring parameter texts, for the modules
 #   dask.py           profiles of stacks on dask arrays (imported on demand)
-from . import _lines  # noqa: F401  (sets Line.__new__)
 from ._profile_line import profile_line
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
