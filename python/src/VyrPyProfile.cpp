@@ -45,6 +45,9 @@ template <std::size_t N> int Choice(const py::object& value, const char* const (
 // What numpy arrays the results are written as.
 enum class EOut { kBool, kU8, kU16, kU64, kI64, kF32, kF64 };
 
+// The array a result of `dtype` is written as: native bool, uint8, uint16,
+// uint64, int64, float32 and float64 (what profile_line's callers ask for);
+// TypeError for any other dtype.
 EOut OutOf(const py::dtype& dtype) {
   const char kind = dtype.kind();
   const auto size = dtype.itemsize();
@@ -74,6 +77,7 @@ EOut OutOf(const py::dtype& dtype) {
   throw py::type_error("unsupported result dtype " + vyrpy::Str(dtype));
 }
 
+// The array values of a pixel type are written as (extract's dtype).
 EOut OutOf(EVyrPixelType type) {
   switch (type) {
   case VYR_PIXEL_U8: return EOut::kU8;
