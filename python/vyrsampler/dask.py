@@ -278,7 +278,7 @@ def extract(stack, region, *, channels=False, **options):
     -------
     dask.array.Array
         Shape (..., ) + the region's profile shape, ``(n,)`` or ``(n, C)``;
-        dtype as ``Region.extract`` gives (float32 by default, float64 for a
+        dtype as ``Sampled.extract`` gives (float32 by default, float64 for a
         float64 stack), both known before anything is computed.
     """
     stack, frame_ndim = _as_stack(stack, channels, "extract")
