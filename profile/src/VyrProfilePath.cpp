@@ -74,6 +74,28 @@ CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetLine(double x0, double y0, double 
   return SetPolyline(vertices);
 }
 
+CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetLine(double x0, double y0, double x1, double y1, unsigned int count,
+                                                   const TVyrPhsPoint& normal) {
+  Clear();
+  if (!IsFinite(x0, y0) || !IsFinite(x1, y1) || !IsFinite(normal.x, normal.y)) {
+    return ERR_NOT_FINITE;
+  }
+  if (count == 0 || count > kMaxSamples) {
+    return ERR_TOO_LONG;
+  }
+  TVyrPhsPointList samples;
+  TVyrPhsPointList normals;
+  samples.Reserve(count);
+  normals.Reserve(count);
+  for (unsigned int i = 0; i < count; ++i) {
+    samples.Add({Linspace(x0, x1, count, i), Linspace(y0, y1, count, i)});
+    normals.Add(normal);
+  }
+  m_Samples = std::move(samples);
+  m_Normals = std::move(normals);
+  return ERR_NONE;
+}
+
 CVyrProfilePath::ERR_TYPE CVyrProfilePath::SetPolyline(const TVyrPhsPointList& vertices) {
   Clear();
   const unsigned int count = vertices.GetSize();

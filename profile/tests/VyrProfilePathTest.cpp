@@ -54,6 +54,33 @@ TEST(VyrProfilePath, InclusiveLinesArePlacedAsLinspacePlacesThem) {
   ExpectPoint(path.GetNormals()[0], 0.0, -1.0, "a line of one point");
 }
 
+// A line of a given count and normal: the samples of linspace(start, end,
+// count), the normal as given.
+TEST(VyrProfilePath, InclusiveLineOfAGivenCountAndNormal) {
+  CVyrProfilePath counted;
+  CVyrProfilePath measured;
+  ASSERT_EQ(measured.SetLine(10.5, 20.25, -1.75, 27.0), CVyrProfilePath::ERR_NONE);
+  ASSERT_EQ(counted.SetLine(10.5, 20.25, -1.75, 27.0, 15, {0.5, 0.25}), CVyrProfilePath::ERR_NONE);
+  ASSERT_EQ(counted.GetSampleCount(), 15u);
+  for (unsigned int i = 0; i < 15; ++i) {
+    ExpectPoint(counted.GetSamples()[i], measured.GetSamples()[i].x, measured.GetSamples()[i].y, "as measured");
+    ExpectPoint(counted.GetNormals()[i], 0.5, 0.25, "the normal given");
+  }
+  // One sample fewer than measured: numpy.linspace(0, 3, 5) and (0, 4, 5).
+  ASSERT_EQ(counted.SetLine(0.0, 0.0, 3.0, 4.0, 5, {0.8, -0.6}), CVyrProfilePath::ERR_NONE);
+  ASSERT_EQ(counted.GetSampleCount(), 5u);
+  ExpectPoint(counted.GetSamples()[1], 0.75, 1.0, "five samples, sample 1");
+  ExpectPoint(counted.GetSamples()[4], 3.0, 4.0, "five samples, the end point");
+
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(counted.SetLine(0.0, 0.0, inf, 0.0, 5, {0.0, 1.0}), CVyrProfilePath::ERR_NOT_FINITE);
+  EXPECT_EQ(counted.GetSampleCount(), 0u) << "a failure empties the path";
+  EXPECT_EQ(counted.SetLine(0.0, 0.0, 3.0, 4.0, 5, {inf, 1.0}), CVyrProfilePath::ERR_NOT_FINITE);
+  EXPECT_EQ(counted.SetLine(0.0, 0.0, 3.0, 4.0, 0, {0.0, 1.0}), CVyrProfilePath::ERR_TOO_LONG);
+  EXPECT_EQ(counted.SetLine(0.0, 0.0, 3.0, 4.0, CVyrProfilePath::kMaxSamples + 1, {0.0, 1.0}),
+            CVyrProfilePath::ERR_TOO_LONG);
+}
+
 // A polyline samples each segment inclusively and each shared vertex once,
 // with the normal of the segment it ends.
 TEST(VyrProfilePath, PolylineOverThreeSegments) {

@@ -88,8 +88,9 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
                           std::to_string(ndim) + "-D");
   }
   const py::ssize_t channelCount = ndim == 3 ? m_Array.shape(2) : 1;
-  if (channelCount < 1 || channelCount > 4) {
-    throw py::value_error("an image array must have 1 to 4 channels, got " + std::to_string(channelCount));
+  if (channelCount < 1 || channelCount > CVyrImage::kMaxChannels) {
+    throw py::value_error("an image array must have 1 to " + std::to_string(CVyrImage::kMaxChannels) +
+                          " channels, got " + std::to_string(channelCount));
   }
   const int channels = static_cast<int>(channelCount);
   const int height = CheckSize(m_Array.shape(0), "height");

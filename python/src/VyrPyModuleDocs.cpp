@@ -32,6 +32,14 @@ RoiCoords
 Path, InclusiveLine
     Polylines and lines through points given in floats, sampled as
     profiles are measured.
+Sampled
+    The common base of the regions and the paths: `samples`, `extract`,
+    `inject`, `bounding_rect` and `copy`.
+
+Constants
+---------
+REDUCTIONS, MODES
+    The names ``extract`` takes for `reduce` and `mode`, in order.
 
 Functions
 ---------
@@ -142,7 +150,25 @@ RoiCoords([(0, 0), (9, 0)], thickness=1.0, label=7)
 ([(0, 0), (9, 0)], 2)
 )doc";
 
-const char* const kRegionDoc = R"doc(The common base of `Line`, `Circle` and `Arc`.
+const char* const kSampledDoc = R"doc(The common base of the regions and the paths.
+
+What `Region` (`Line`, `Circle`, `Arc`) and `Path` (`InclusiveLine`)
+share: an `Image`, kept alive, sample points along a path, and reading,
+writing and the bounding rectangle along them. It is not made itself.
+
+Examples
+--------
+>>> import numpy as np
+>>> import vyrsampler
+>>> pixels = np.arange(12, dtype=np.uint8).reshape(3, 4)
+>>> shapes = [vyrsampler.Line(pixels, (0, 1), (3, 1)), vyrsampler.Path(pixels, [(0, 1), (3, 1)])]
+>>> [isinstance(s, vyrsampler.Sampled) for s in shapes]
+[True, True]
+>>> [s.extract().tolist() for s in shapes]
+[[4.0, 5.0, 6.0, 7.0], [4.0, 5.0, 6.0, 7.0]]
+)doc";
+
+const char* const kRegionDoc = R"doc(The common base of `Line`, `Circle` and `Arc`, a `Sampled`.
 
 A region is bound to one `Image` (and keeps it, and so its array, alive).
 Its samples are computed the first time they are needed and reused until the
@@ -175,7 +201,8 @@ numpy.ndarray
 Raises
 ------
 ValueError
-    When the region cannot be sampled; the message says why.
+    When a region cannot be sampled; the message says why. A path always
+    can.
 
 Examples
 --------
@@ -205,18 +232,14 @@ dtype : numpy dtype, optional
 width : int, optional
     Reads a band of `width` parallel paths one pixel apart, centred on the
     path, along its normal: a line's perpendicular, the radius of a circle
-    or arc (concentric paths). 1 when not given.
-reduce : {'mean', 'median', 'min', 'max', 'sum', 'none'}, optional
-    How the `width` values across the band at a sample become one; 'none'
-    keeps them all. 'mean' when not given.
+    or arc (concentric paths), the perpendicular of a path's segment. 1 when
+    not given.
+%(reduce)s
 order : {0, 1, 3}, optional
     Nearest, linear or cubic B-spline interpolation (the cubic one
     prefiltered, as ``scipy.ndimage.map_coordinates`` reads). When not given,
     1 if `interpolate` else 0.
-mode : {'constant', 'nearest', 'reflect', 'mirror', 'wrap'}, optional
-    What lies beyond the border: scipy.ndimage's 'grid-constant',
-    'nearest', 'reflect', 'mirror' and 'grid-wrap'. 'constant' when not
-    given.
+%(mode)s
 cval : float, optional
     The value beyond the border in the 'constant' mode; 0.0 when not given.
 return_inside : bool, optional
@@ -236,16 +259,17 @@ numpy.ndarray, or a tuple (values, inside) with `return_inside`
 Raises
 ------
 ValueError
-    When the region cannot be sampled, or for an option outside its
+    When a region cannot be sampled, or for an option outside its
     choices (a width below 1, a band across a region without a normal).
 TypeError
     For an unsupported dtype or an option of the wrong type.
 
 Notes
 -----
-With none of width, reduce, order, mode and cval given, the region reads
-as it always has: bilinear taps clamped to the image, and a sample whose
-nearest pixel lies outside reads 0. Given any of them, the profile layer
+With none of width, reduce, order, mode and cval given, a region reads as
+it always has, and a path reads its samples as the regions read theirs:
+bilinear taps clamped to the image, and a sample whose nearest pixel lies
+outside reads 0. Given any of them, the profile layer
 reads: each value an exact double read with `order` and `mode`, reduced
 in double precision, then converted to `dtype`. A cubic reading
 prefilters the whole image on every call, as scipy does.
@@ -274,6 +298,12 @@ A band three pixels wide, kept and averaged:
 >>> values, inside = line.extract(width=5, mode="nearest", return_inside=True)
 >>> values.tolist(), inside.tolist()
 ([4.0, 5.0, 6.0, 7.0], [True, True, True, True])
+
+A path reads the same way:
+
+>>> path = vyrsampler.Path(pixels, [(0, 1), (3, 1)])
+>>> path.extract(width=3, reduce="none", dtype=np.uint8).tolist()
+[[8, 4, 0], [9, 5, 1], [10, 6, 2], [11, 7, 3]]
 )doc";
 
 const char* const kInjectDoc = R"doc(Writes values into the image along the path.
@@ -295,7 +325,7 @@ Raises
 TypeError
     For values of None.
 ValueError
-    When the region cannot be sampled, the values do not fit its samples,
+    When a region cannot be sampled, the values do not fit its samples,
     or the image's array is read-only, changed since it was wrapped, or
     has a layout the image reads a copy of (see `Image`).
 
@@ -319,7 +349,10 @@ tuple of int
     coordinates themselves. A line gives the rectangle of its two end points
     whether or not it can be sampled; a circle or arc the rectangle of its
     samples, each coordinate truncated toward zero, or (2147483647,
-    2147483647, -2147483648, -2147483648) when it has none.
+    2147483647, -2147483648, -2147483648) when it has none; a path the
+    rectangle of its samples' nearest pixels (floor(x), one more where x
+    lies half a pixel or more past it; the same for y), the pixels that
+    injection writes when they lie in the image, as Python integers.
 
 Examples
 --------
@@ -395,10 +428,10 @@ Examples
 10
 )doc";
 
-const char* const kCopyDoc = R"doc(A region of the same shape on the same image.
+const char* const kCopyDoc = R"doc(A copy of the same class on the same image.
 
-The copy has its own copies of the logical coordinates and the samples
-(computed or installed). ``copy.copy`` does the same; ``copy.deepcopy``
+A region's copy has its own copies of the logical coordinates and the
+samples (computed or installed); a path's has the same points. ``copy.copy`` does the same; ``copy.deepcopy``
 binds the copy to a deep copy of the image instead.
 
 Examples
@@ -417,8 +450,7 @@ const char* const kLineDoc = R"doc(A straight line between two pixels.
 
 Parameters
 ----------
-image : Image or numpy.ndarray
-    The image the line is bound to; an array is wrapped in a new `Image`.
+%(image)s
 start, end : (int, int)
     The end points (x, y).
 points : iterable of (int, int) or RoiCoords
@@ -471,8 +503,7 @@ const char* const kArcDoc = R"doc(A circular arc through three points.
 
 Parameters
 ----------
-image : Image or numpy.ndarray
-    The image the arc is bound to; an array is wrapped in a new `Image`.
+%(image)s
 start, through, end : (int, int)
     The arc runs from `start` through `through` to `end`.
 points : iterable of (int, int) or RoiCoords
@@ -512,8 +543,7 @@ const char* const kCircleDoc = R"doc(A full circle from its centre and a point o
 
 Parameters
 ----------
-image : Image or numpy.ndarray
-    The image the circle is bound to; an array is wrapped in a new `Image`.
+%(image)s
 centre : (int, int)
     The centre.
 point : (int, int)
@@ -546,6 +576,88 @@ Examples
 Traceback (most recent call last):
     ...
 ValueError: cannot sample this Circle: the centre and the point on the circle are the same pixel (20, 15)
+)doc";
+
+const char* const kPathDoc = R"doc(A polyline through points given in floats, sampled as profiles are measured.
+
+Parameters
+----------
+%(image)s
+points : iterable of (float, float) or numpy.ndarray
+    Two or more vertices (x, y), finite numbers, or an (N, 2) array of them.
+
+Raises
+------
+TypeError
+    For an image that is neither an `Image` nor a numpy array, or a point
+    that is not a pair of numbers.
+ValueError
+    For a point of another length, fewer than two points, a coordinate
+    that is not finite, or a path of more than 2**24 samples.
+
+Notes
+-----
+Each segment is an inclusive line: ceil(L + 1) samples for a segment of
+length L, evenly spaced from its first vertex to its last, both included,
+placed as ``numpy.linspace`` places them; a vertex that two segments share
+is sampled once. The samples may lie outside the image.
+
+A path is fixed when it is made: it has no integer logical coordinates and
+no installed samples. Its normal at each sample, for ``extract(width=...)``,
+is the perpendicular of the segment the sample belongs to (a shared vertex
+takes that of the segment it ends). It pickles with its image and points.
+
+Examples
+--------
+>>> import numpy as np
+>>> import vyrsampler
+>>> pixels = np.arange(25, dtype=np.float64).reshape(5, 5)
+>>> path = vyrsampler.Path(pixels, [(0, 0), (2, 0), (2, 2)])
+>>> path.samples().tolist()
+[[0.0, 0.0], [1.0, 0.0], [2.0, 0.0], [2.0, 1.0], [2.0, 2.0]]
+>>> path.extract().tolist()
+[0.0, 1.0, 2.0, 7.0, 12.0]
+>>> path.extract(width=3, reduce="max").tolist()
+[5.0, 6.0, 7.0, 8.0, 13.0]
+>>> path.bounding_rect()
+(0, 0, 2, 2)
+)doc";
+
+const char* const kInclusiveLineDoc = R"doc(A straight line between two points given in floats, both included.
+
+``Line(image, start, end, spacing="inclusive")`` makes one too.
+
+Parameters
+----------
+%(image)s
+start, end : (float, float)
+    The end points (x, y), finite numbers.
+
+Raises
+------
+TypeError, ValueError
+    For bad arguments, as for `Path`.
+
+Notes
+-----
+n = ceil(hypot(dx, dy) + 1) samples, evenly spaced from `start` to `end`,
+both included, placed as ``numpy.linspace`` places them: the samples of
+``skimage.measure.profile_line`` for the same end points, which it takes as
+(row, col), that is (y, x). An InclusiveLine is a `Path` of two points; its
+normal is the perpendicular (dy, -dx) / hypot(dx, dy).
+
+Examples
+--------
+>>> import numpy as np
+>>> import vyrsampler
+>>> pixels = np.arange(25, dtype=np.float64).reshape(5, 5)
+>>> line = vyrsampler.InclusiveLine(pixels, (0.5, 1), (3.5, 1))
+>>> line.samples().tolist()
+[[0.5, 1.0], [1.5, 1.0], [2.5, 1.0], [3.5, 1.0]]
+>>> line.extract().tolist()
+[5.5, 6.5, 7.5, 8.5]
+>>> vyrsampler.Line(pixels, (0.5, 1), (3.5, 1), spacing="inclusive")
+<vyrsampler.InclusiveLine (0.5, 1.0) to (3.5, 1.0), 4 samples on a 5 x 5 float64 image>
 )doc";
 
 } // namespace vyrpy::docs

@@ -1,6 +1,7 @@
 // VyrPyModuleDocs.h: the docstrings of the extension module
-// vyrsampler._vyrsampler (VyrPyModule.cpp): the module, Image, RoiCoords, the
-// regions and their methods, in numpydoc form.
+// vyrsampler._vyrsampler: the module, Image, RoiCoords, the regions, the
+// paths and their methods, in numpydoc form. They name the shared parameter
+// texts as %(name)s (VyrPyDocParameters.h): bind them Filled.
 #pragma once
 
 namespace vyrpy::docs {
@@ -8,6 +9,7 @@ namespace vyrpy::docs {
 extern const char* const kModuleDoc;
 extern const char* const kImageDoc;
 extern const char* const kRoiCoordsDoc;
+extern const char* const kSampledDoc;
 extern const char* const kRegionDoc;
 extern const char* const kSamplesDoc;
 extern const char* const kExtractDoc;
@@ -20,5 +22,7 @@ extern const char* const kCopyDoc;
 extern const char* const kLineDoc;
 extern const char* const kArcDoc;
 extern const char* const kCircleDoc;
+extern const char* const kPathDoc;
+extern const char* const kInclusiveLineDoc;
 
 } // namespace vyrpy::docs

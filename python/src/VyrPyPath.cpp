@@ -1,12 +1,13 @@
 #include "VyrPyPath.h"
 
 #include "VyrPyGil.h"
-#include "VyrPyRegion.h"
 
 #include <vyr/VyrNearestPixel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <shared_mutex>
 #include <vector>
 
@@ -41,7 +42,7 @@ CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices)
     : CVyrPyPath(std::move(image), std::move(vertices), "Path") {}
 
 CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* name)
-    : m_ImageObject(std::move(image)), m_pImage(m_ImageObject.cast<CVyrPyImage*>()), m_Vertices(std::move(vertices)) {
+    : CVyrPySampled(std::move(image)), m_Vertices(std::move(vertices)) {
   // The class's name, for messages: its virtual GetName is not yet in reach.
   const std::string what = std::string(name[0] == 'I' ? "an " : "a ") + name;
   const bool line = std::string(name) == "InclusiveLine";
@@ -74,7 +75,7 @@ CVyrPyPath::~CVyrPyPath() = default;
 
 py::array CVyrPyPath::Vertices() const { return ToArray(m_Vertices); }
 
-py::array CVyrPyPath::Samples() const { return ToArray(m_Path.GetSamples()); }
+py::array CVyrPyPath::Samples() { return ToArray(m_Path.GetSamples()); }
 
 py::object CVyrPyPath::Extract(bool interpolate, const py::object& dtype, const vyrpy::SProfileRequest& request) {
   const EVyrPixelType type = vyrpy::ExtractType(dtype, m_pImage->GetPixelType());
@@ -138,7 +139,7 @@ void CVyrPyPath::Inject(const py::object& values) {
   }
 }
 
-py::tuple CVyrPyPath::BoundingRect() const {
+py::tuple CVyrPyPath::BoundingRect() {
   double left = std::numeric_limits<double>::infinity();
   double top = left;
   double right = -left;
@@ -160,9 +161,9 @@ py::tuple CVyrPyPath::BoundingRect() const {
   return py::make_tuple(integer(left), integer(top), integer(right), integer(bottom));
 }
 
-std::unique_ptr<CVyrPyPath> CVyrPyPath::Copy() const { return Create(m_ImageObject, m_Vertices); }
+std::unique_ptr<CVyrPySampled> CVyrPyPath::Copy() { return Create(m_ImageObject, m_Vertices); }
 
-std::unique_ptr<CVyrPyPath> CVyrPyPath::DeepCopy(const py::dict& memo) const {
+std::unique_ptr<CVyrPySampled> CVyrPyPath::DeepCopy(const py::dict& memo) {
   py::object image = py::module_::import("copy").attr("deepcopy")(m_ImageObject, memo);
   return Create(std::move(image), m_Vertices);
 }
@@ -177,7 +178,7 @@ std::string CVyrPyPath::ImageText() const {
   return text + " " + vyrpy::Str(vyrpy::DtypeOf(m_pImage->GetPixelType())) + " image";
 }
 
-std::string CVyrPyPath::Repr() const {
+std::string CVyrPyPath::Repr() {
   std::string text = "<vyrsampler.Path [";
   const unsigned int count = m_Vertices.GetSize();
   for (unsigned int i = 0; i < count; ++i) {
@@ -192,16 +193,4 @@ std::string CVyrPyPath::Repr() const {
 
 std::unique_ptr<CVyrPyPath> CVyrPyPath::Create(py::object image, TVyrPhsPointList vertices) const {
   return std::make_unique<CVyrPyPath>(std::move(image), std::move(vertices));
-}
-
-CVyrPyInclusiveLine::CVyrPyInclusiveLine(py::object image, const TVyrPhsPoint& start, const TVyrPhsPoint& end)
-    : CVyrPyPath(std::move(image), TVyrPhsPointList{start, end}, "InclusiveLine") {}
-
-std::string CVyrPyInclusiveLine::Repr() const {
-  return "<vyrsampler.InclusiveLine " + vyrpy::Format(m_Vertices[0]) + " to " + vyrpy::Format(m_Vertices[1]) + ", " +
-         std::to_string(m_Path.GetSampleCount()) + " samples " + ImageText() + ">";
-}
-
-std::unique_ptr<CVyrPyPath> CVyrPyInclusiveLine::Create(py::object image, TVyrPhsPointList vertices) const {
-  return std::make_unique<CVyrPyInclusiveLine>(std::move(image), vertices[0], vertices[1]);
 }

@@ -1,8 +1,7 @@
-// VyrPyPath.h: CVyrPyPath, the Python Path, and CVyrPyInclusiveLine, the
-// Python InclusiveLine: a polyline of double vertices on an image, sampled by
-// the profile layer (CVyrProfilePath::SetPolyline): every segment an
-// inclusive line of ceil(length + 1) evenly spaced samples, a shared vertex
-// once. An inclusive line is the path of two vertices.
+// VyrPyPath.h: CVyrPyPath, the Python Path: a polyline of double vertices on
+// an image, sampled by the profile layer (CVyrProfilePath::SetPolyline):
+// every segment an inclusive line of ceil(length + 1) evenly spaced samples,
+// a shared vertex once. CVyrPyInclusiveLine is the path of two vertices.
 //
 //   CVyrPyPath path(imageObject, vertices);          // ValueError if refused
 //   py::object values = path.Extract(true, py::none(), request);
@@ -12,46 +11,41 @@
 // shared, injection exclusively, with the GIL rules of the regions.
 #pragma once
 
-#include "VyrPyConvert.h"
-#include "VyrPyImage.h"
-#include "VyrPyProfile.h"
+#include "VyrPySampled.h"
 
 #include <vyr/VyrProfilePath.h>
 
 #include <memory>
 #include <string>
 
-class CVyrPyPath {
+class CVyrPyPath : public CVyrPySampled {
 public:
   /// The path through `vertices` (x, y) on `image`, an Image object.
   /// ValueError when the profile layer refuses them (fewer than two, not
   /// finite, too many samples).
   CVyrPyPath(py::object image, TVyrPhsPointList vertices);
-  CVyrPyPath(const CVyrPyPath&) = delete;
-  CVyrPyPath& operator=(const CVyrPyPath&) = delete;
-  virtual ~CVyrPyPath();
+  ~CVyrPyPath() override;
 
-  const py::object& GetImageObject() const noexcept { return m_ImageObject; }
   const TVyrPhsPointList& GetVertices() const noexcept { return m_Vertices; }
   /// The vertices as a new (K, 2) float64 array of x, y.
   py::array Vertices() const;
   /// The samples as a new (N, 2) float64 array of x, y.
-  py::array Samples() const;
+  py::array Samples() override;
   /// As CVyrPyRegion::Extract: without a profile request the values the
   /// regions read at these samples, with one the profile layer's.
-  py::object Extract(bool interpolate, const py::object& dtype, const vyrpy::SProfileRequest& request);
+  py::object Extract(bool interpolate, const py::object& dtype, const vyrpy::SProfileRequest& request) override;
   /// Writes `values` to the nearest pixels of the samples, as the regions do.
-  void Inject(const py::object& values);
+  void Inject(const py::object& values) override;
   /// (left, top, right, bottom), inclusive: the rectangle of the samples'
   /// nearest pixels.
-  py::tuple BoundingRect() const;
+  py::tuple BoundingRect() override;
   /// A path of the same class and vertices on the same image.
-  std::unique_ptr<CVyrPyPath> Copy() const;
+  std::unique_ptr<CVyrPySampled> Copy() override;
   /// The same on copy.deepcopy(image, memo).
-  std::unique_ptr<CVyrPyPath> DeepCopy(const py::dict& memo) const;
+  std::unique_ptr<CVyrPySampled> DeepCopy(const py::dict& memo) override;
   /// What a pickle keeps: (image, (K, 2) float64 vertices).
   py::tuple GetState() const;
-  virtual std::string Repr() const;
+  std::string Repr() override;
 
 protected:
   /// As above; `name` is the class's, for the messages.
@@ -61,21 +55,6 @@ protected:
   virtual std::unique_ptr<CVyrPyPath> Create(py::object image, TVyrPhsPointList vertices) const;
   std::string ImageText() const;
 
-  py::object m_ImageObject;
-  CVyrPyImage* m_pImage;
   TVyrPhsPointList m_Vertices;
   CVyrProfilePath m_Path;
-};
-
-/// The path from `start` to `end`, both included.
-class CVyrPyInclusiveLine final : public CVyrPyPath {
-public:
-  CVyrPyInclusiveLine(py::object image, const TVyrPhsPoint& start, const TVyrPhsPoint& end);
-  py::tuple GetStart() const { return py::make_tuple(m_Vertices[0].x, m_Vertices[0].y); }
-  py::tuple GetEnd() const { return py::make_tuple(m_Vertices[1].x, m_Vertices[1].y); }
-  std::string Repr() const override;
-
-protected:
-  const char* GetName() const noexcept override { return "InclusiveLine"; }
-  std::unique_ptr<CVyrPyPath> Create(py::object image, TVyrPhsPointList vertices) const override;
 };

@@ -1,6 +1,6 @@
 // VyrPyProfile.h: the profile layer (vyrprofile) in the bindings: the
 // keywords with which `extract` reads through it, its results as numpy
-// arrays, and the module's Path, InclusiveLine and profile_line core.
+// arrays, and the core of profile_line.
 //
 //   vyrpy::SProfileRequest request =
 //       vyrpy::ParseProfileRequest(true, width, reduce, order, mode, cval, false);
@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vyrpy {
@@ -76,7 +77,16 @@ std::vector<std::uint8_t> NearestInside(const TVyrPhsPointList& samples, int wid
 /// The flags as a new (N,) bool array.
 py::array InsideArray(const std::vector<std::uint8_t>& inside);
 
-/// Binds Path, InclusiveLine and the private cores of profile_line.
-void BindProfiles(py::module_& m);
+/// The core of vyrsampler.profile_line: the inclusive line from (x0, y0) to
+/// (x1, y1) read with the options, its taps of type `tap`, written as
+/// `dtype`; None when the line has not `length` samples (the count numpy
+/// gives) and no `normal` is given. With `normal`, the line of `length`
+/// samples with that normal (see CVyrProfilePath::SetLine). Reduced: (N,) or
+/// (N, channels); with VYR_REDUCE_NONE the taps in scikit-image's layout
+/// before its flip, (N, width) or (channels, N, width). ValueError for what
+/// the profile layer refuses.
+py::object ProfileLine(const py::object& image, double x0, double y0, double x1, double y1, unsigned int length,
+                       const std::optional<TVyrPhsPoint>& normal, int width, EVyrReduce reduce, int order,
+                       EVyrBorderMode mode, double cval, EVyrPixelType tap, const py::dtype& dtype);
 
 } // namespace vyrpy

@@ -13,13 +13,10 @@ import pytest
 
 import vyrsampler as vs
 
+dask = pytest.importorskip("dask", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 da = pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 tifffile = pytest.importorskip("tifffile", reason="read_stack needs tifffile (Debian: python3-tifffile)")
 pytest.importorskip("zarr", reason="read_stack needs zarr (Debian: python3-zarr)")
-
-needs_profile_line = pytest.mark.skipif(
-    not hasattr(vs, "profile_line"), reason="this build of vyrsampler has no profile_line yet"
-)
 
 pytestmark = [
     # Computing with threads while the cluster's client exists is what these tests mean to do.
@@ -102,22 +99,18 @@ STACK_CASES = {
     "profile_line width 1": (
         lambda vd, stack: vd.profile_line(stack, SRC, DST),
         lambda frame: vs.profile_line(frame, SRC, DST),
-        True,
     ),
     "profile_line width 3": (
         lambda vd, stack: vd.profile_line(stack, SRC, DST, linewidth=3),
         lambda frame: vs.profile_line(frame, SRC, DST, linewidth=3),
-        True,
     ),
     "Line": (
         lambda vd, stack: vd.extract(stack, vs.Line(blank(), (3, 250), (250, 4))),
         lambda frame: vs.Line(vs.Image(frame), (3, 250), (250, 4)).extract(),
-        False,
     ),
     "Circle": (
         lambda vd, stack: vd.extract(stack, vs.Circle(blank(), (128, 120), (230, 120))),
         lambda frame: vs.Circle(vs.Image(frame), (128, 120), (230, 120)).extract(),
-        False,
     ),
 }
 
@@ -130,9 +123,7 @@ def stack():
 @pytest.mark.parametrize("scheduler", ["threads", "distributed"])
 @pytest.mark.parametrize("case", list(STACK_CASES))
 def test_a_stack_profiled_lazily_equals_the_frame_loop(vd, stack, case, scheduler, request):
-    make, profile, uses_profile_line = STACK_CASES[case]
-    if uses_profile_line and not hasattr(vs, "profile_line"):
-        pytest.skip("this build of vyrsampler has no profile_line yet")
+    make, profile = STACK_CASES[case]
     want = frame_by_frame(stack, 2, profile)
     lazy = make(vd, da.from_array(stack, chunks=(8, 256, 256)))
     assert (lazy.shape, lazy.dtype) == (want.shape, want.dtype)
@@ -163,13 +154,25 @@ def test_frames_split_across_chunks_are_rechunked_whole(vd, rng, case):
     lazy = vd.extract(stack, vs.Line(blank((height, width)), (0, 2), end), channels=channels)
     assert lazy.chunks[:lead] == stack.chunks[:lead]
     assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.Line(vs.Image(f), (0, 2), end).extract()))
-    if hasattr(vs, "profile_line"):
-        src, dst = (2, 0), (height - 5, width - 1)
-        lazy = vd.profile_line(stack, src, dst, linewidth=3, channels=channels)
-        assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.profile_line(f, src, dst, linewidth=3)))
+    src, dst = (2, 0), (height - 5, width - 1)
+    lazy = vd.profile_line(stack, src, dst, linewidth=3, channels=channels)
+    assert_same(lazy, frame_by_frame(pixels, frame_ndim, lambda f: vs.profile_line(f, src, dst, linewidth=3)))
 
 
-@needs_profile_line
+def test_split_frames_of_large_leading_chunks_are_rechunked_within_the_chunk_size(vd, rng):
+    # Merging the frames' chunks of 8 leading frames would make chunks of
+    # 64 KiB; dask's blockwise would concatenate them whole inside each task
+    # (same values), so only the chunks show that the frames were rechunked
+    # within the limit of 16 KiB, two 8 KiB frames a chunk.
+    pixels = rng.integers(0, 65535, (8, 64, 64), dtype=np.uint16, endpoint=True)
+    stack = da.from_array(pixels, chunks=(8, 16, 16))
+    line = vs.Line(blank((64, 64)), (0, 2), (63, 59))
+    with dask.config.set({"array.chunk-size": "16KiB"}):
+        lazy = vd.extract(stack, line)
+    assert lazy.chunks[0] == (2, 2, 2, 2)
+    assert_same(lazy, frame_by_frame(pixels, 2, lambda f: vs.Line(vs.Image(f), (0, 2), (63, 59)).extract()))
+
+
 @pytest.mark.parametrize(
     "dtype, kwargs",
     [
@@ -199,7 +202,6 @@ def test_extraction_options_pass_through(vd, rng):
     assert_same(lazy, want)
 
 
-@pytest.mark.skipif(not hasattr(vs, "Path"), reason="this build of vyrsampler has no Path yet")
 def test_a_path_is_rebuilt_on_every_frame(vd, rng):
     pixels = rng.integers(0, 65535, (6, 40, 50), dtype=np.uint16, endpoint=True)
     points = [(0.5, 1.25), (30.2, 38.0), (49.0, 3.5)]
@@ -310,20 +312,47 @@ def test_refused_arguments(vd, tmp_path):
         (lambda: vd.read_stack(tiff, pages_per_chunk=True), TypeError, "pages_per_chunk must be an integer"),
         (lambda: vd.read_stack(tiff, series="0"), TypeError, "series must be an integer, not str"),
         (lambda: vd.read_stack(tiff, series=1), ValueError, "series 1 is not in"),
+        (lambda: vd.profile_line(stack[0, 0], (0, 0), (5, 5)), ValueError, "stack has 1 dimensions"),
     ]
-    if hasattr(vs, "profile_line"):
-        cases.append((lambda: vd.profile_line(stack[0, 0], (0, 0), (5, 5)), ValueError, "stack has 1 dimensions"))
     for call, error, message in cases:
         with pytest.raises(error, match=message):
             call()
 
 
-def test_a_file_changed_after_read_stack_is_refused_when_read(vd, tmp_path):
+def replace_file(path, pixels):
+    """A new file (a new inode) put in place of path, as tools that save through a temporary do."""
+    write_stack(path + ".new", pixels)
+    os.replace(path + ".new", path)
+
+
+def rewrite_file(path, pixels):
+    """The same file (the same inode) truncated and written again, with a modification time of its own."""
+    stat = os.stat(path)
+    write_stack(path, pixels)
+    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1_000_000))
+
+
+# How a file changes after read_stack: each is refused when the array is
+# computed, whether the computation opens the file afresh or reads through
+# handles a computation before it kept.
+FILE_CHANGES = {
+    "another shape": lambda path: write_stack(path, np.zeros((3, 20, 31), np.uint16)),
+    "replaced, same shape": lambda path: replace_file(path, np.ones((3, 20, 30), np.uint16)),
+    "rewritten in place, same shape": lambda path: rewrite_file(path, np.ones((3, 20, 30), np.uint16)),
+}
+
+
+@pytest.mark.parametrize("computed_before", [False, True], ids=["fresh", "after a computation"])
+@pytest.mark.parametrize("change", list(FILE_CHANGES))
+def test_a_file_changed_after_read_stack_is_refused_when_read(vd, tmp_path, change, computed_before):
     path = write_stack(tmp_path / "stack.tif", np.zeros((3, 20, 30), np.uint16))
     lazy = vd.read_stack(path)
-    write_stack(path, np.zeros((3, 20, 31), np.uint16))
-    with pytest.raises(ValueError, match="has changed"):
-        lazy.compute(scheduler="sync")
+    if computed_before:  # the threads keep the file open
+        assert not lazy.compute(scheduler="threads", num_workers=2).any()
+    FILE_CHANGES[change](path)
+    for scheduler in ("sync", "threads"):
+        with pytest.raises(ValueError, match="has changed"):
+            lazy.compute(scheduler=scheduler, num_workers=2)
 
 
 def test_stubs_match_the_module(vd):
@@ -336,6 +365,10 @@ def test_stubs_match_the_module(vd):
     for name, args in functions.items():
         stubbed = [a.arg for a in args.args + args.kwonlyargs] + ([args.kwarg.arg] if args.kwarg else [])
         assert stubbed == list(inspect.signature(getattr(vd, name)).parameters), name
+
+
+def test_docstrings_have_every_shared_text_filled_in(vd):
+    assert [f.__name__ for f in (vd.profile_line, vd.extract, vd.read_stack) if "%(" in f.__doc__] == []
 
 
 def test_module_examples_run(vd):

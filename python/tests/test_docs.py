@@ -5,6 +5,7 @@ import inspect
 import pathlib
 import re
 
+import numpy as np
 import pytest
 
 import vyrsampler
@@ -66,6 +67,27 @@ def test_stubs_name_what_the_module_has():
     assert variables | set(classes) == public_names(dir(vyrsampler))
     for name, members in classes.items():
         assert members == public_names(dir(getattr(vyrsampler, name))), name
+
+
+def test_docstrings_have_every_shared_text_filled_in():
+    # A %(name)s left over is a docstring bound or defined without filling.
+    # (vyrsampler.dask: in its own tests.)
+    tests = doctest.DocTestFinder(exclude_empty=False).find(vyrsampler)
+    unfilled = [t.name for t in tests if t.docstring and "%(" in t.docstring]
+    assert not unfilled
+
+
+def test_the_stubs_spell_the_names_the_module_takes():
+    # The Literals of reduce and mode, and every name extract takes.
+    tree = ast.parse((PYTHON_DIR / "vyrsampler" / "__init__.pyi").read_text())
+    aliases = {n.targets[0].id: n.value for n in tree.body if isinstance(n, ast.Assign)}
+    spelled = {name: tuple(ast.literal_eval(e) for e in aliases[name].slice.elts) for name in ("_Reduce", "_Mode")}
+    assert spelled == {"_Reduce": vyrsampler.REDUCTIONS, "_Mode": vyrsampler.MODES}
+    path = vyrsampler.Path(np.arange(12.0).reshape(3, 4), [(0, 1), (3, 1)])
+    for reduce in vyrsampler.REDUCTIONS:
+        assert path.extract(width=3, reduce=reduce).shape == ((4, 3) if reduce == "none" else (4,)), reduce
+    for mode in vyrsampler.MODES:
+        assert path.extract(mode=mode).tolist() == [4.0, 5.0, 6.0, 7.0], mode
 
 
 def readme_python_example():

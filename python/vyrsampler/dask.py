@@ -59,7 +59,8 @@ except ImportError as error:  # pragma: no cover - depends on the machine
         "vyrsampler.dask needs dask (Debian: python3-dask): " + str(error)
     ) from error
 
-from . import Image
+from . import Image, Region, Sampled
+from ._docs import filled
 
 __all__ = ["extract", "profile_line", "read_stack"]
 
@@ -160,15 +161,13 @@ class _LineProfile:
         self.kwargs = {"order": order, "mode": mode, "cval": cval, "reduce_func": reduce_func}
 
     def __call__(self, frame):
-        function = getattr(_package(), "profile_line", None)
-        if function is None:
-            raise NotImplementedError("vyrsampler.profile_line is missing from this build of vyrsampler")
-        return function(frame, *self.args, **self.kwargs)
+        return _package().profile_line(frame, *self.args, **self.kwargs)
 
     def __dask_tokenize__(self):
         return ("vyrsampler.profile_line", tokenize(self.args), tokenize(self.kwargs))
 
 
+@filled
 def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=0.0, *, reduce_func=np.mean,
                  channels=False):
     """The profile of every frame of a stack along one scan line, lazily.
@@ -179,15 +178,14 @@ def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=
 
     Parameters
     ----------
-    stack : dask.array.Array or array_like
-        Shape (..., M, N), or (..., M, N, C) with ``channels=True``; any number
-        of leading axes. Another array is wrapped with ``dask.array.asarray``.
-    src, dst, linewidth, order, mode, cval, reduce_func
-        As for ``vyrsampler.profile_line``.
-    channels : bool, keyword only
-        False (the default): every frame is the last two axes. True: the last
-        axis is the channels and every frame the last three, as scikit-image
-        reads a 3-D image.
+    %(stack)s
+    %(line_ends)s
+    %(linewidth)s
+    %(line_order)s
+    %(line_mode)s
+    %(line_cval)s
+    %(reduce_func)s
+    %(channels)s
 
     Returns
     -------
@@ -204,8 +202,6 @@ def profile_line(stack, src, dst, linewidth=1, order=None, mode="reflect", cval=
         For a stack of too few dimensions, and whatever
         ``vyrsampler.profile_line`` raises for the arguments (raised here,
         when the graph is built).
-    NotImplementedError
-        When this build of vyrsampler has no ``profile_line``.
     """
     stack, frame_ndim = _as_stack(stack, channels, "profile_line")
     per_frame = _LineProfile(src, dst, linewidth, order, mode, cval, reduce_func)
@@ -227,21 +223,18 @@ class _RegionProfile:
     """
 
     def __init__(self, region, options):
-        if not hasattr(region, "extract") or not hasattr(region, "samples"):
-            raise TypeError(f"extract: region must be a vyrsampler region, not {type(region).__name__}")
+        if not isinstance(region, Sampled):
+            raise TypeError(f"extract: region must be a vyrsampler region or path, not {type(region).__name__}")
         self.region_type = type(region)
         self.options = dict(options)
         self.coords = self.samples = self.state = None
-        if hasattr(region, "logical_coords") and hasattr(region, "set_samples"):
+        if isinstance(region, Region):
             self.coords = region.logical_coords
             samples = np.array(region.samples(), dtype=np.float64)  # ValueError when it cannot be sampled
             samples.flags.writeable = False
             self.samples = samples
-        else:
-            state = region.__getstate__() if hasattr(region, "__getstate__") else None
-            if not (isinstance(state, tuple) and state and isinstance(state[0], Image)):
-                raise TypeError(f"extract: a {type(region).__name__} cannot be rebuilt on each frame")
-            self.state = state[1:]
+        else:  # a Path: (image, points)
+            self.state = region.__getstate__()[1:]
 
     def __call__(self, frame):
         if self.state is None:
@@ -258,6 +251,7 @@ class _RegionProfile:
                 tokenize(self.samples), pickle.dumps(self.state), tokenize(self.options))
 
 
+@filled
 def extract(stack, region, *, channels=False, **options):
     """A region's profile through every frame of a stack, lazily.
 
@@ -271,13 +265,11 @@ def extract(stack, region, *, channels=False, **options):
 
     Parameters
     ----------
-    stack : dask.array.Array or array_like
-        Shape (..., M, N), or (..., M, N, C) with ``channels=True``.
-    region : Line, Circle, Arc, or a path of the package
+    %(stack)s
+    region : Sampled: Line, Circle, Arc, Path or InclusiveLine
         Defines the path; a region that cannot be sampled raises ValueError
         here.
-    channels : bool, keyword only
-        As for `profile_line`: True makes the last axis the channels.
+    %(channels)s
     **options
         Passed to the region's ``extract`` (``interpolate=``, ``dtype=``, and
         whatever else it takes), which must give one array a frame.
@@ -286,7 +278,7 @@ def extract(stack, region, *, channels=False, **options):
     -------
     dask.array.Array
         Shape (..., ) + the region's profile shape, ``(n,)`` or ``(n, C)``;
-        dtype as ``Region.extract`` gives (float32 by default, float64 for a
+        dtype as ``Sampled.extract`` gives (float32 by default, float64 for a
         float64 stack), both known before anything is computed.
     """
     stack, frame_ndim = _as_stack(stack, channels, "extract")
@@ -303,19 +295,33 @@ def _close_all(handles):
         handles.pop().close()
 
 
+def _identity(stat):
+    """What tells one file from another at a path: device, inode, size, modification time."""
+    return (stat.st_dev, stat.st_ino, stat.st_size, stat.st_mtime_ns)
+
+
 class _TiffPages:
     """The pages of one TIFF series as an array that dask can slice.
 
-    Only the path and the series' shape and dtype pickle: every process opens
-    the file itself, through tifffile's zarr store, and closes it when its
-    copy of this object goes. Each thread that reads opens the file once for
-    itself: tifffile serialises the reads of one open file, and the threads
-    of dask's scheduler would otherwise read one at a time.
+    Only the path, the file's identity and the series' shape and dtype
+    pickle: every process opens the file itself, through tifffile's zarr
+    store, and closes it when its copy of this object goes. Each thread that
+    reads opens the file once for itself: tifffile serialises the reads of
+    one open file, and the threads of dask's scheduler would otherwise read
+    one at a time.
+
+    The file read is the file read_stack measured, or none: the identity
+    (device, inode, size, modification time) of what each thread opens, and
+    of what the path names before and after each chunk is read, must be the
+    one recorded, or ValueError says that the file has changed. A file
+    replaced or rewritten between computations never mixes its frames with
+    those of the file it replaced.
     """
 
-    def __init__(self, path, series, shape, dtype):
+    def __init__(self, path, series, shape, dtype, identity):
         self.path, self.series = path, series
         self.shape, self.dtype = tuple(shape), np.dtype(dtype)
+        self.identity = tuple(identity)
         self.ndim = len(self.shape)
         self._lock = threading.Lock()
         self._handles = []  # everything opened, by any thread, to close
@@ -323,38 +329,65 @@ class _TiffPages:
         weakref.finalize(self, _close_all, self._handles)
 
     def __getstate__(self):
-        return {"path": self.path, "series": self.series, "shape": self.shape, "dtype": self.dtype.str}
+        return {"path": self.path, "series": self.series, "shape": self.shape, "dtype": self.dtype.str,
+                "identity": self.identity}
 
     def __setstate__(self, state):
-        self.__init__(state["path"], state["series"], state["shape"], state["dtype"])
+        self.__init__(state["path"], state["series"], state["shape"], state["dtype"], state["identity"])
+
+    def _changed(self, why):
+        return ValueError(f"read_stack: {self.path} has changed since the array was made: {why}; "
+                          "call read_stack again to read the file as it is now")
+
+    def _check(self, stat):
+        if _identity(stat) != self.identity:
+            raise self._changed("another device, inode, size or modification time")
 
     def _open(self):
         """The zarr array of the series, opened by this thread."""
         import tifffile
         import zarr
 
-        tif = tifffile.TiffFile(self.path)
+        try:
+            file = open(self.path, "rb")
+        except FileNotFoundError:
+            raise self._changed("it is gone") from None
+        try:
+            self._check(os.fstat(file.fileno()))
+            tif = tifffile.TiffFile(file)  # closes nothing it did not open: the file is closed here
+        except BaseException:
+            file.close()
+            raise
         try:
             series = tif.series[self.series] if self.series < len(tif.series) else None
             if series is None or tuple(series.shape) != self.shape or series.dtype != self.dtype:
                 now = "gone" if series is None else f"now {tuple(series.shape)} {series.dtype}"
-                raise ValueError(
-                    f"read_stack: {self.path} has changed: series {self.series} is {now}, "
-                    f"it was {self.shape} {self.dtype}"
-                )
+                raise self._changed(f"series {self.series} is {now}, it was {self.shape} {self.dtype}")
             store = series.aszarr(chunkmode=2, maxworkers=1)  # a page per zarr chunk
         except BaseException:
             tif.close()
+            file.close()
             raise
         with self._lock:
-            self._handles += [tif, store]
+            self._handles += [file, tif, store]
         return zarr.open(store, mode="r")
 
+    def _stat_path(self):
+        try:
+            return os.stat(self.path)
+        except FileNotFoundError:
+            raise self._changed("it is gone") from None
+
     def __getitem__(self, key):
+        # The path still names the file this thread opened (checked when it
+        # opened it), before and after the pages are read.
+        self._check(self._stat_path())
         pages = getattr(self._local, "pages", None)
         if pages is None:
             pages = self._local.pages = self._open()
-        return pages[key]
+        values = pages[key]
+        self._check(self._stat_path())
+        return values
 
 
 def _read_pages(pages, key):
@@ -382,8 +415,10 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         The file. It is opened here, for its shape, and closed; each process
         that computes chunks opens it again (once for each thread that
         reads), at this path made absolute, and closes it when the graph is
-        done with it: dask.distributed workers need the file at the same path
-        on their own filesystem.
+        done with it. Every read checks that the path still names the file
+        measured here (its device, inode, size and modification time):
+        dask.distributed workers need that very file at the same path (a
+        shared filesystem that keeps inodes, not a copy of the file).
     pages_per_chunk : int, keyword only
         Pages (frames) per chunk along the last leading axis; 1 by default.
         The other leading axes have chunks of 1, the frame axes are whole.
@@ -400,8 +435,9 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         When there is no file at path.
     ValueError
         For a file that is not a TIFF file, a series that is not in it,
-        pages_per_chunk below 1; at compute time, for a file whose series
-        has changed shape or dtype since.
+        pages_per_chunk below 1; at compute time, for a file that has changed
+        since (replaced, rewritten, touched, gone): nothing of it is read,
+        and no result mixes its frames with those of the file it replaced.
     """
     import tifffile
 
@@ -416,11 +452,19 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
     pages_per_chunk, series = operator.index(pages_per_chunk), operator.index(series)
     if pages_per_chunk < 1:
         raise ValueError(f"read_stack: pages_per_chunk must be 1 or more, not {pages_per_chunk}")
+    file = open(path, "rb")
     try:
-        tif = tifffile.TiffFile(path)
-    except tifffile.TiffFileError as error:
-        raise ValueError(f"read_stack: {path} is not a TIFF file that can be read: {error}") from error
-    with tif:
+        # The identity of the file whose shape is read here: every read later
+        # checks that it reads this file.
+        identity = _identity(os.fstat(file.fileno()))
+        try:
+            tif = tifffile.TiffFile(file)
+        except tifffile.TiffFileError as error:
+            raise ValueError(f"read_stack: {path} is not a TIFF file that can be read: {error}") from error
+    except BaseException:
+        file.close()
+        raise
+    with file, tif:
         if not 0 <= series < len(tif.series):
             raise ValueError(f"read_stack: series {series} is not in {path}, which has {len(tif.series)}")
         pages = tif.series[series]
@@ -430,11 +474,9 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
     chunks = tuple(
         (pages_per_chunk if axis == lead - 1 else 1) if axis < lead else -1 for axis in range(len(shape))
     )
-    stat = os.stat(path)
-    name = "vyrsampler-read-stack-" + tokenize(path, series, shape, dtype.str, chunks, stat.st_size,
-                                               stat.st_mtime_ns)
+    name = "vyrsampler-read-stack-" + tokenize(path, series, shape, dtype.str, chunks, identity)
     return da.from_array(
-        _TiffPages(path, series, shape, dtype),
+        _TiffPages(path, series, shape, dtype, identity),
         chunks=chunks,
         name=name,
         lock=False,

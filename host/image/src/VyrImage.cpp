@@ -62,7 +62,7 @@ ERR CheckFormat(EVyrPixelType type, int channels) noexcept {
   if (!IsKnownType(type)) {
     return CVyrImage::ERR_BAD_PIXEL_TYPE;
   }
-  if (channels < 1 || channels > 4) {
+  if (channels < 1 || channels > CVyrImage::kMaxChannels) {
     return CVyrImage::ERR_BAD_CHANNELS;
   }
   return CVyrImage::ERR_NONE;

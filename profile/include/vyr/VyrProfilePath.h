@@ -53,6 +53,16 @@ public:
   /// The inclusive line from (x0, y0) to (x1, y1). On failure the path is
   /// empty.
   ERR_TYPE SetLine(double x0, double y0, double x1, double y1);
+  /// The same line with `count` samples in place of ceil(length + 1) and
+  /// `normal` at each in place of its own, for a caller that counts the
+  /// samples and takes the line's direction its own way (numpy's hypot may
+  /// count a length within a rounding of a whole number one sample apart
+  /// from the square root here; scikit-image lays the band across it by
+  /// arctan2, sine and cosine). The samples are spaced as above; `normal`
+  /// is taken as it is (the caller makes it a unit vector). ERR_NOT_FINITE
+  /// for a coordinate or normal that is not finite, ERR_TOO_LONG for a count
+  /// of 0 or above kMaxSamples. On failure the path is empty.
+  ERR_TYPE SetLine(double x0, double y0, double x1, double y1, unsigned int count, const TVyrPhsPoint& normal);
   /// The polyline through `vertices`, in order. On failure the path is empty.
   ERR_TYPE SetPolyline(const TVyrPhsPointList& vertices);
   /// Empties the path.

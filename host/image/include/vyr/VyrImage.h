@@ -39,6 +39,9 @@ class CVyrSplineCoefficients;
 
 class VYRIMAGE_EXPORT CVyrImage {
 public:
+  /// Most channels an image holds.
+  static constexpr int kMaxChannels = 4;
+
   /// Result of the image operations: 0 is success.
   enum ERR_TYPE : int {
     ERR_NONE = 0,
