@@ -66,6 +66,7 @@ bool ReadTiffCalibration(const std::string& path, SVyrCalibration* calibration, 
   float y = 0;
   if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &x) == 1 && TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &y) == 1) {
     resolution.present = true;
+    resolution.single = true;
     resolution.x = x;
     resolution.y = y;
     std::uint16_t unit = RESUNIT_INCH;

@@ -668,10 +668,37 @@ EVyrDescriptionKind VyrReadImageJDescription(const std::string& text, const SVyr
   return VYR_DESCRIPTION_CALIBRATION;
 }
 
+namespace {
+
+// 1 / perUnit; for a float32 resolution, the shortest decimal of up to 6
+// significant digits that the float stands for, when there is one: a TIFF
+// rational passes through a float in libtiff, and 0.75 written comes back as
+// 1 / 1.33333337f = 0.74999998 otherwise.
+double Reciprocal(double perUnit, bool single) {
+  const double size = 1.0 / perUnit;
+  if (!single || !std::isfinite(size) || !(size > 0)) {
+    return size;
+  }
+  for (int digits = 1; digits <= 6; ++digits) {
+    char buffer[40];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, size, std::chars_format::general, digits);
+    double shorter = 0;
+    if (error == std::errc() && std::from_chars(buffer, end, shorter).ec == std::errc() &&
+        static_cast<float>(1.0 / shorter) == static_cast<float>(perUnit)) {
+      return shorter;
+    }
+  }
+  return size;
+}
+
+} // namespace
+
 bool VyrPixelSizeOf(const SVyrResolution& resolution, const std::string& unit, const std::string& what,
                     SVyrCalibration* calibration, std::vector<std::string>* warnings) {
-  const double width = CheckedLength(what + ": XResolution", Text(1.0 / resolution.x), unit, warnings);
-  const double height = CheckedLength(what + ": YResolution", Text(1.0 / resolution.y), unit, warnings);
+  const double width =
+      CheckedLength(what + ": XResolution", Text(Reciprocal(resolution.x, resolution.single)), unit, warnings);
+  const double height =
+      CheckedLength(what + ": YResolution", Text(Reciprocal(resolution.y, resolution.single)), unit, warnings);
   if (width > 0 && height > 0) {
     calibration->pixel_width = width;
     calibration->pixel_height = height;

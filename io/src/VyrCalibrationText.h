@@ -14,6 +14,10 @@ struct SVyrResolution {
   double x = 0;
   double y = 0;
   int unit = 2; ///< ResolutionUnit: 1 none, 2 inch (TIFF's default), 3 centimetre
+  /// x and y are the float32 values libtiff gives for the rationals: the
+  /// pixel size is then the shortest decimal of up to 6 digits whose
+  /// reciprocal rounds to the same float (1 / 1.33333337f reads as 0.75).
+  bool single = false;
 };
 
 /// What a description turned out to be.

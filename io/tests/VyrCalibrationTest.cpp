@@ -98,6 +98,8 @@ TEST(VyrCalibration, ReadsEachSourceAndIgnoresBadMetadataWithOneWarning) {
        0.5, "\u00b5m", "", 0.75, "s", 2, VYR_CALIBRATION_IMAGEJ, nullptr},
       {"ImageJ time and y units", "ImageJ=1.53t\nunit=micron\nyunit=sec\nfinterval=20\ntunit=ms\n", 8, 2, 1, 0.125, 0.5,
        "\u00b5m", "s", 20, "ms", 0, VYR_CALIBRATION_IMAGEJ, nullptr},
+      {"ImageJ sizes through float rationals", "ImageJ=1.53t\nunit=um\n", 1 / 0.3f, 1 / 0.75f, 1, 0.3, 0.75, "\u00b5m",
+       "", 0, "", 0, VYR_CALIBRATION_IMAGEJ, nullptr},
       {"ImageJ unknown unit", "ImageJ=1.53t\nunit=furlong\n", 4, 4, 1, 0, 0, "", "", 0, "", 0, VYR_CALIBRATION_NONE,
        "unit=\"furlong\" is not a unit"},
       {"ImageJ zero frame interval", "ImageJ=1.53t\nunit=nm\nfinterval=0\n", 0.5, 0.5, 1, 2, 2, "nm", "", 0, "", 0,
