@@ -8,8 +8,10 @@
 #include <tiffio.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -163,6 +165,99 @@ struct SFileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
+// p as num / den, both below 2^32, by continued fractions: exact for the
+// short decimals sizes are usually given in (0.3 = 3 / 10).
+void ToRational(double p, std::uint32_t* num, std::uint32_t* den) {
+  std::uint64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // convergents h / k
+  double x = p;
+  for (int i = 0; i < 64; ++i) {
+    const double a = std::floor(x);
+    if (a > 4294967295.0) {
+      break;
+    }
+    const auto ai = static_cast<std::uint64_t>(a);
+    const std::uint64_t h2 = ai * h1 + h0;
+    const std::uint64_t k2 = ai * k1 + k0;
+    if (h2 > 0xffffffffU || k2 > 0xffffffffU) {
+      break;
+    }
+    h0 = h1;
+    h1 = h2;
+    k0 = k1;
+    k1 = k2;
+    if (static_cast<double>(h1) / static_cast<double>(k1) == p || x - a == 0) {
+      break;
+    }
+    x = 1.0 / (x - a);
+  }
+  *num = static_cast<std::uint32_t>(h1);
+  *den = static_cast<std::uint32_t>(k1);
+}
+
+// libtiff keeps a resolution as a float32, so 1 / 20 would be written as
+// 13421773 / 268435456 and read back as 19.9999997. The first directory's
+// XResolution and YResolution of a classic TIFF are rewritten in place as
+// den / num of the pixel size's own rational, which reads back exactly.
+bool WriteExactResolution(const std::string& path, double width, double height) {
+  std::unique_ptr<std::FILE, SFileCloser> file(std::fopen(path.c_str(), "r+b"));
+  if (!file) {
+    return false;
+  }
+  unsigned char header[8];
+  if (std::fread(header, 1, 8, file.get()) != 8) {
+    return false;
+  }
+  const bool little = header[0] == 'I';
+  const auto u16 = [&](const unsigned char* b) {
+    return static_cast<std::uint32_t>(little ? b[0] | (b[1] << 8) : (b[0] << 8) | b[1]);
+  };
+  const auto u32 = [&](const unsigned char* b) {
+    return little ? (std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
+                     (std::uint32_t{b[3]} << 24))
+                  : ((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+                     std::uint32_t{b[3]});
+  };
+  const auto put32 = [&](unsigned char* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      b[little ? i : 3 - i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+  };
+  if (u16(header + 2) != 42) {
+    return true; // BigTIFF: libtiff's rationals stay
+  }
+  const std::uint32_t ifd = u32(header + 4);
+  unsigned char count[2];
+  if (std::fseek(file.get(), static_cast<long>(ifd), SEEK_SET) != 0 || std::fread(count, 1, 2, file.get()) != 2) {
+    return false;
+  }
+  for (std::uint32_t i = 0; i < u16(count); ++i) {
+    unsigned char entry[12];
+    if (std::fseek(file.get(), static_cast<long>(ifd + 2 + 12 * i), SEEK_SET) != 0 ||
+        std::fread(entry, 1, 12, file.get()) != 12) {
+      return false;
+    }
+    const std::uint32_t tag = u16(entry);
+    if ((tag != TIFFTAG_XRESOLUTION && tag != TIFFTAG_YRESOLUTION) || u16(entry + 2) != TIFF_RATIONAL ||
+        u32(entry + 4) != 1) {
+      continue;
+    }
+    std::uint32_t num = 0;
+    std::uint32_t den = 0;
+    ToRational(tag == TIFFTAG_XRESOLUTION ? width : height, &num, &den);
+    if (num == 0 || den == 0) {
+      continue;
+    }
+    unsigned char value[8];
+    put32(value, den); // pixels per unit: the reciprocal of the size
+    put32(value + 4, num);
+    if (std::fseek(file.get(), static_cast<long>(u32(entry + 8)), SEEK_SET) != 0 ||
+        std::fwrite(value, 1, 8, file.get()) != 8) {
+      return false;
+    }
+  }
+  return std::fclose(file.release()) == 0;
+}
+
 } // namespace
 
 bool CVyrImageFile::ReadCalibration(const std::string& path, SVyrCalibration* calibration,
@@ -219,7 +314,7 @@ bool CVyrImageFile::WriteCalibration(const std::string& path, const SVyrCalibrat
     return true;
   }
   STiffErrors errors;
-  const TTiffPtr tif = OpenTiff(path, "r+", &errors);
+  TTiffPtr tif = OpenTiff(path, "r+", &errors);
   if (!tif) {
     return Fail(path, "cannot open the TIFF to write its calibration: " + errors.first);
   }
@@ -233,6 +328,10 @@ bool CVyrImageFile::WriteCalibration(const std::string& path, const SVyrCalibrat
   TIFFSetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, description.c_str());
   if (TIFFRewriteDirectory(tif.get()) == 0 || !errors.first.empty()) {
     return Fail(path, "cannot write the calibration: " + errors.first);
+  }
+  TIFFClose(tif.release());
+  if (!WriteExactResolution(path, calibration.pixel_width, calibration.pixel_height)) {
+    return Fail(path, std::string("cannot write the calibration (") + std::strerror(errno) + ")");
   }
   return true;
 }

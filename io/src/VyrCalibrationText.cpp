@@ -739,7 +739,7 @@ std::string VyrImageJDescriptionOf(const SVyrCalibration& calibration) {
   // ImageJ's own names, ASCII: the micro sign as ImageJ escapes it.
   const auto name = [](const std::string& unit) -> std::string {
     if (unit == "\u00b5m") {
-      return "micron";
+      return "\\u00B5m";
     }
     if (unit == "in") {
       return "inch";
