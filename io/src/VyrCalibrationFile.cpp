@@ -313,6 +313,13 @@ bool CVyrImageFile::WriteCalibration(const std::string& path, const SVyrCalibrat
   if (!calibration.HasPixelSize()) {
     return true;
   }
+  // A resolution is a ratio of two 32-bit integers.
+  const auto fits = [](double size) { return size >= 1.0 / 4294967295.0 && size <= 4294967295.0; };
+  if (!fits(calibration.pixel_width) || !fits(calibration.pixel_height)) {
+    return Fail(path, "a pixel size of " + std::to_string(calibration.pixel_width) + " x " +
+                          std::to_string(calibration.pixel_height) + " " + calibration.unit +
+                          " cannot be written as TIFF resolution tags");
+  }
   STiffErrors errors;
   TTiffPtr tif = OpenTiff(path, "r+", &errors);
   if (!tif) {

@@ -92,7 +92,8 @@ public:
   /// tags with the unit "none" and an ImageJ-style description, so that
   /// ImageJ and ReadCalibration read it back. Nothing is changed without a
   /// pixel size (calibration.HasPixelSize()). False when the file cannot be
-  /// rewritten.
+  /// rewritten, or a pixel size is beyond what a TIFF resolution (a ratio of
+  /// 32-bit integers) holds: above 2^32 - 1 units or below its reciprocal.
   bool WriteCalibration(const std::string& path, const SVyrCalibration& calibration);
 
   /// Writes `pages` to `path` in the format of its extension, through a
