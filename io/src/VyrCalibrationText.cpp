@@ -233,7 +233,12 @@ public:
 
 private:
   bool Fail(const std::string& why) {
-    m_Error = why + " at byte " + std::to_string(m_Pos);
+    // The names and references quoted come from the file: one short line.
+    std::string line;
+    for (const char c : why.substr(0, 80)) {
+      line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    }
+    m_Error = line + (why.size() > 80 ? "..." : "") + " at byte " + std::to_string(m_Pos);
     return false;
   }
   bool At(const char* token) const { return m_Text.compare(m_Pos, std::char_traits<char>::length(token), token) == 0; }

@@ -153,6 +153,7 @@ TEST(VyrCalibration, RefusesBrokenXmlOfEveryKindWithoutCrashing) {
       "<OME><Pixels PhysicalSizeX=\"1\" PhysicalSizeX=\"2\"/></OME>",
       "<OME><Pixels PhysicalSizeX=\"1&bogus;\"/></OME>",
       "<OME><Pixels PhysicalSizeX=\"&#0;\"/></OME>",
+      "<OME><Pixels PhysicalSizeXUnit=\"&#18\n" + std::string(500, 'x') + ";\"/></OME>",
       "<OME></Image></OME>",
       "<OME/>trailing",
       "<OME><!-- unclosed </OME>",
@@ -169,6 +170,9 @@ TEST(VyrCalibration, RefusesBrokenXmlOfEveryKindWithoutCrashing) {
     EXPECT_TRUE(ReadOk(dir.File("b.tif"), &warnings).IsEmpty());
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_NE(warnings[0].find("not well-formed XML"), std::string::npos) << warnings[0];
+    // One short line, whatever the text quoted.
+    EXPECT_EQ(warnings[0].find('\n'), std::string::npos);
+    EXPECT_LT(warnings[0].size(), dir.GetPath().size() + 200);
   }
   // Deep nesting is a list, not recursion: well-formed, read to the end.
   std::string deep = "<OME>";
