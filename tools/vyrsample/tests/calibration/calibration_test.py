@@ -126,7 +126,8 @@ def test_kymograph_carries_the_scale_only_of_a_calibrated_stack(tmp_path):
         resolution=(4, 2),
         metadata={"unit": "um", "finterval": 0.5, "axes": "TYX"},
     )
-    for name in ("plain", "scaled"):
+    write(tmp_path / "spatial.tif", pixels, imagej=True, resolution=(4, 2), metadata={"unit": "um", "axes": "TYX"})
+    for name in ("plain", "scaled", "spatial"):
         run("line", tmp_path / f"{name}.tif", 0, 3, 39, 3, "--all-pages", "--kymograph", tmp_path / f"k{name}.tif")
     plain = tifffile.TiffFile(tmp_path / "kplain.tif")
     scaled = tifffile.TiffFile(tmp_path / "kscaled.tif")
@@ -134,6 +135,8 @@ def test_kymograph_carries_the_scale_only_of_a_calibrated_stack(tmp_path):
     assert not {"ImageDescription", "XResolution", "YResolution", "ResolutionUnit"} & set(plain.pages[0].tags.keys())
     assert np.array_equal(plain.asarray(), scaled.asarray())
     assert calibration_lines(tmp_path / "kscaled.tif") == [f"calibration: 0.25 {UM} x 0.5 s per pixel (ImageJ description)"]
+    # Without a frame interval or slice spacing the rows count frames.
+    assert calibration_lines(tmp_path / "kspatial.tif") == [f"calibration: 0.25 {UM} x 1 frame per pixel (ImageJ description)"]
 
     # Along a diagonal of anisotropic pixels: x per sample step, each step sqrt((dx w)^2 + (dy h)^2).
     table = run("line", tmp_path / "scaled.tif", 0, 0, 30, 11, "--all-pages", "--kymograph", tmp_path / "kd.tif").stdout
