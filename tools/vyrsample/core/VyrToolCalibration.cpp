@@ -1,7 +1,6 @@
 #include "VyrToolCalibration.h"
 
 #include "VyrNumberText.h"
-#include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
 
@@ -71,7 +70,9 @@ SVyrCalibration VyrLoadCalibration(const std::string& path) {
   SVyrCalibration calibration;
   std::vector<std::string> warnings;
   if (!file.ReadCalibration(path, &calibration, &warnings)) {
-    throw CVyrToolError(file.GetError());
+    // The pages were read already: headers this reader cannot take are
+    // metadata to ignore, not a reason to fail.
+    warnings.push_back(file.GetError() + "; read without calibration");
   }
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "vyrsample: warning: %s\n", warning.c_str());

@@ -27,6 +27,6 @@ SVyrCalibration VyrKymographCalibration(const SVyrCalibration& stack, const TVyr
 
 /// The calibration of the image file at `path` (CVyrImageFile::ReadCalibration),
 /// each warning about its metadata printed to standard error as one line
-/// "vyrsample: warning: ...". Throws CVyrToolError when the file cannot be
-/// read.
+/// "vyrsample: warning: ...". A file whose headers cannot be read gives a
+/// warning and no calibration: the caller has read its pages already.
 SVyrCalibration VyrLoadCalibration(const std::string& path);
