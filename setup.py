@@ -43,6 +43,7 @@ class CMakeBuild(build_ext):
                 "-DVYR_BUILD_PYTHON=ON",
                 "-DVYR_BUILD_TESTS=OFF",
                 "-DVYR_BUILD_TOOLS=OFF",
+                "-DVYR_BUILD_IO=ON",  # read_calibration reads files through the io layer
                 "-DVYR_BUILD_BENCHMARKS=OFF",
                 "-DVYR_INSTALL=OFF",
                 f"-DPython3_EXECUTABLE={sys.executable}",

@@ -8,9 +8,11 @@
 from ._profile_line import profile_line
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
+from ._vyrsampler import Calibration, read_calibration
 
 __all__ = [
     "Arc",
+    "Calibration",
     "Circle",
     "Image",
     "InclusiveLine",
@@ -23,4 +25,5 @@ __all__ = [
     "Sampled",
     "earlier_edition",
     "profile_line",
+    "read_calibration",
 ]
