@@ -131,14 +131,12 @@ bool ReadRows(CJpegSession* session, CVyrPageRows* rows) {
   return true;
 }
 
-} // namespace
-
-bool VyrIsJpegSignature(const unsigned char* bytes, std::size_t count) noexcept {
-  return count >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
-}
-
-bool VyrReadJpeg(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
-                 std::string* reason) {
+// Reads the JPEG `file` from its start: its declaration into `*format` and,
+// unless `image` is null, its pixels into `*image` (8-bit gray or RGB). False
+// with `*reason` on any failure, a warning of corrupt data included; both are
+// then untouched.
+bool ReadJpegFile(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                  std::string* reason) {
   CJpegSession session;
   switch (ReadHeader(&session, file, limits)) {
   case kHeaderRead: break;
@@ -182,4 +180,20 @@ bool VyrReadJpeg(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* 
   *format = declared;
   *image = rows.Take();
   return true;
+}
+
+} // namespace
+
+bool VyrIsJpegSignature(const unsigned char* bytes, std::size_t count) noexcept {
+  return count >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
+bool VyrReadJpegInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                     std::string* reason) {
+  return VyrReadOnePage(ReadJpegFile, path, limits, formats, nullptr, reason);
+}
+
+bool VyrReadJpeg(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                 const SVyrPageSink& sink, std::string* reason) {
+  return VyrReadOnePage(ReadJpegFile, path, limits, formats, &sink, reason);
 }

@@ -3,6 +3,8 @@
 #include "VyrDeclaredSize.h"
 #include "VyrPageRows.h"
 
+#include <vyr/VyrOutputFile.h>
+
 #include <png.h>
 
 #include <algorithm>
@@ -110,7 +112,6 @@ bool ReadHeader(png_structp png, png_infop info, const SVyrReadLimits& limits, S
   if (setjmp(png_jmpbuf(png))) {
     return false;
   }
-  png_set_sig_bytes(png, 8);
   png_set_user_limits(png, limits.maxDimension, limits.maxDimension);
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
@@ -288,14 +289,11 @@ std::vector<png_bytep> RowTable(const CVyrImage& image) {
   return rows;
 }
 
-} // namespace
-
-bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept {
-  return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
-}
-
-bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
-                std::string* reason) {
+// Reads the PNG `file` from its start: its declaration into `*format` and,
+// unless `image` is null, its pixels into `*image`. False with `*reason` on
+// any failure; both are then untouched.
+bool ReadPngFile(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                 std::string* reason) {
   SPngChannel channel{file, {}, {}};
   CPngSession session(true, &channel);
   if (!session.IsReady()) {
@@ -356,7 +354,29 @@ bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* f
   return true;
 }
 
-bool VyrWritePng(std::FILE* file, const CVyrImage& image, std::string* reason) {
+} // namespace
+
+bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept {
+  return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
+}
+
+bool VyrReadPngInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                    std::string* reason) {
+  return VyrReadOnePage(ReadPngFile, path, limits, formats, nullptr, reason);
+}
+
+bool VyrReadPng(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                const SVyrPageSink& sink, std::string* reason) {
+  return VyrReadOnePage(ReadPngFile, path, limits, formats, &sink, reason);
+}
+
+bool VyrWritePng(CVyrOutputFile* out, const std::vector<CVyrImage>& pages, std::string* reason) {
+  if (pages.size() != 1) {
+    *reason = "PNG holds one page, not " + std::to_string(pages.size()) + "; write a .tif";
+    return false;
+  }
+  const CVyrImage& image = pages[0];
+  std::FILE* file = out->GetStream();
   const EVyrPixelType type = image.GetPixelType();
   if ((type != VYR_PIXEL_U8 && type != VYR_PIXEL_U16) || image.IsEmpty()) {
     *reason = "PNG holds 8- or 16-bit integer samples only; write a .tif for float images";

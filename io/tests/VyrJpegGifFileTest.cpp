@@ -127,14 +127,15 @@ TEST(VyrGifFile, ReadsGrayTablesAsGrayAndRefusesBadFiles) {
   VyrExpectReadError(dir.File("cut.gif"), "truncated or corrupt GIF");
   VyrWriteBytes(dir.File("header.gif"), three.substr(0, 13));
   VyrExpectReadError(dir.File("header.gif"), "truncated or corrupt GIF");
-  // Three RGB pages of 192 bytes: the frames declare more than 500 bytes.
+  // Three RGB pages of 192 bytes and 256 for each page's object: more than
+  // 1000 bytes.
   CVyrImageFile file;
   SVyrReadLimits limits;
-  limits.maxTotalBytes = 500;
+  limits.maxTotalBytes = 1000;
   file.SetLimits(limits);
   std::vector<CVyrImage> pages;
   EXPECT_FALSE(file.Read(dir.File("three.gif"), &pages));
-  EXPECT_NE(file.GetError().find("the frames up to frame 2 declare 576 bytes, more than the limit of 500"),
+  EXPECT_NE(file.GetError().find("the frames up to frame 2 declare 1344 bytes, more than the limit of 1000"),
             std::string::npos)
       << file.GetError();
 }

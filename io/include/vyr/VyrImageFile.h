@@ -19,10 +19,13 @@
 //   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused.
 //   - GIF (giflib): every frame as a page of the logical screen, composed as
 //     the frame's disposal says: 8-bit RGB, or gray when every colour table
-//     entry is a gray, with alpha when a frame has a transparent colour.
+//     entry is a gray, with alpha when a composed page is transparent
+//     somewhere. The frames are composed one after the other on one screen:
+//     a page is kept only when asked for, and no frame after the last page
+//     asked for is decoded.
 // Before anything is allocated for the pixels, the declared size of every
 // page, and of all pages together, is compared with SVyrReadLimits; a file
-// that declares more is refused. A truncated or corrupt file is an error,
+// that declares more is refused, whichever of its pages are read. A truncated or corrupt file is an error,
 // never a partial image, and costs about the pixels it holds: a page's
 // memory grows with the rows decoded.
 //
@@ -47,6 +50,7 @@
 #include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,15 @@ public:
   /// is truncated or corrupt, or holds a sample format listed as unsupported
   /// above.
   bool Read(const std::string& path, std::vector<CVyrImage>* pages);
+  /// Page `page` (from 0) of the file at `path` into `*image`; the other
+  /// pages are declared and checked as for Read but not kept. False, with
+  /// `*image` untouched, where Read would fail, and when the file has no
+  /// such page (GetPageCount() then says how many it has).
+  bool ReadPage(const std::string& path, int page, CVyrImage* image);
+  /// Every page of the file at `path`, handed to `take` (with its index) as
+  /// soon as it is decoded, so that the caller need not hold them all. On a
+  /// failure the pages already handed over are the caller's to drop.
+  bool ReadEach(const std::string& path, const std::function<void(int page, CVyrImage&& image)>& take);
   /// What every page of the file at `path` declares, into `*formats`
   /// (replacing its content), without decoding any pixel. False, with
   /// `*formats` untouched, where Read would refuse the headers: a missing,
@@ -88,16 +101,25 @@ public:
   EVyrImageFormat GetFormat() const noexcept { return m_eFormat; }
   /// The reason of the last failure, starting with the file name.
   const std::string& GetError() const noexcept { return m_Error; }
+  /// The pages of the last file read, or of the file ReadPage found without
+  /// the page asked for; 0 after any other failure.
+  int GetPageCount() const noexcept { return m_nPageCount; }
 
   /// The format a file name's extension stands for (case-insensitive .png,
   /// .tif, .tiff); VYR_FORMAT_NONE for any other.
   static EVyrImageFormat FormatFromName(const std::string& path);
+  /// The name of `format`, as "PNG"; "unknown" for VYR_FORMAT_NONE.
+  static const char* FormatName(EVyrImageFormat format) noexcept;
+  /// The names of every format read, as "PNG, TIFF, JPEG or GIF".
+  static std::string FormatNames();
 
 private:
   bool Fail(const std::string& path, const std::string& reason);
-  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, std::vector<CVyrImage>* pages);
+  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, int first, int last,
+                const std::function<void(int, CVyrImage&&)>& take);
 
   SVyrReadLimits m_Limits;
   EVyrImageFormat m_eFormat;
+  int m_nPageCount;
   std::string m_Error;
 };
