@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -62,7 +63,7 @@ CVyrImage VyrDecodeJpeg(const std::string& bytes) {
 }
 
 void VyrWriteGif(const std::string& path, int width, int height, const std::vector<std::uint8_t>& palette,
-                 const std::vector<SVyrGifFrame>& frames) {
+                 const std::vector<SVyrGifFrame>& frames, bool interlaced) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   ASSERT_NE(gif, nullptr);
@@ -83,9 +84,18 @@ void VyrWriteGif(const std::string& path, int width, int height, const std::vect
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
-    ASSERT_EQ(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, interlaced, nullptr), GIF_OK);
+    std::vector<int> order;
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = interlaced ? start : 0; y < frame.height; y += interlaced ? step : 1) {
+        order.push_back(y);
+      }
+      if (!interlaced) {
+        break;
+      }
+    }
     std::vector<GifPixelType> row(static_cast<std::size_t>(frame.width));
-    for (int y = 0; y < frame.height; ++y) {
+    for (const int y : order) {
       std::memcpy(row.data(), frame.indices.data() + static_cast<std::size_t>(y * frame.width), row.size());
       ASSERT_EQ(EGifPutLine(gif, row.data(), frame.width), GIF_OK);
     }

@@ -26,6 +26,8 @@ struct SVyrGifFrame {
   int disposal;
 };
 /// A GIF of a width x height screen with one colour table (r, g, b triples)
-/// and `frames` in order, written to `path`.
+/// and `frames` in order, written to `path`; `interlaced` stores the rows of
+/// every frame in the four passes of GIF interlacing (rows 0, 8, 16, ...;
+/// 4, 12, ...; 2, 6, ...; 1, 3, ...).
 void VyrWriteGif(const std::string& path, int width, int height, const std::vector<std::uint8_t>& palette,
-                 const std::vector<SVyrGifFrame>& frames);
+                 const std::vector<SVyrGifFrame>& frames, bool interlaced = false);
