@@ -70,8 +70,16 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
 
-  std::vector<CVyrImage> pages = VyrLoadPages(request.image);
-  CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  // Every page for a kymograph, otherwise the one profiled only.
+  std::vector<CVyrImage> pages;
+  int pageCount = 0;
+  if (kymograph != nullptr) {
+    pages = VyrLoadPages(request.image);
+    pageCount = static_cast<int>(pages.size());
+  } else {
+    pages.push_back(VyrLoadPage(request.image, request.page, &pageCount));
+  }
+  CVyrImage& page = kymograph != nullptr ? VyrSelectPage(pages, request.page, request.image) : pages[0];
   // The overlay's size is settled before any work.
   const SVyrOverlaySize overlaySize = overlay == nullptr
                                           ? SVyrOverlaySize{0, 0}
@@ -95,7 +103,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     WriteTable(profile, request, table->GetStream(), table->GetPath());
   }
   if (plot != nullptr) {
-    VyrWritePlot(profile, PlotTitle(request, pages.size()), plot);
+    VyrWritePlot(profile, PlotTitle(request, static_cast<std::size_t>(pageCount)), plot);
   }
   if (overlay != nullptr) {
     VyrWriteOverlay(page, overlaySize, profile, MarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,

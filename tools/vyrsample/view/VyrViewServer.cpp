@@ -257,7 +257,8 @@ void Refuse(httplib::Response& res, int status, const std::string& reason) {
 struct CVyrViewServer::SImpl {
   std::string image;
   int pageIndex = 0;
-  std::vector<CVyrImage> pages;
+  CVyrImage shown; // the page viewed, the only one read
+  int pageCount = 0;
   CVyrImage* page = nullptr;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
@@ -288,8 +289,8 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   SImpl& s = *m_pImpl;
   s.image = image;
   s.pageIndex = page;
-  s.pages = VyrLoadPages(image);
-  s.page = &VyrSelectPage(s.pages, page, image);
+  s.shown = VyrLoadPage(image, page, &s.pageCount);
+  s.page = &s.shown;
   s.profiler = std::make_unique<CVyrProfiler>(s.page);
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 
@@ -463,7 +464,7 @@ std::string CVyrViewServer::SImpl::InfoJson() const {
   return "{\"image\": " + JsonText(image) + ", \"name\": " + JsonText(name) +
          ", \"width\": " + std::to_string(page->GetWidth()) + ", \"height\": " + std::to_string(page->GetHeight()) +
          ", \"channels\": " + JsonList(VyrChannelNames(page->GetChannels())) + ", \"pixelType\": \"" +
-         PixelTypeName(page->GetPixelType()) + "\", \"pages\": " + std::to_string(pages.size()) +
+         PixelTypeName(page->GetPixelType()) + "\", \"pages\": " + std::to_string(pageCount) +
          ", \"page\": " + std::to_string(pageIndex) + ", \"reduce\": " + JsonList(VyrReduceNames()) +
          ", \"modes\": " + JsonList(VyrBorderModeNames()) +
          ", \"limits\": {\"pathPoints\": " + std::to_string(SVyrViewLimits::kMaxPathPoints) +
