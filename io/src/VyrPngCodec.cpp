@@ -22,6 +22,15 @@ namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
+// The known chunks read as unknown ones and dropped: every ancillary chunk
+// of variable length but tRNS (which becomes alpha).
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST";
+constexpr int kSkippedChunkCount = 9;
+// What libpng may allocate for one chunk, and the most ancillary chunks it
+// keeps: its own defaults, in force whatever the build of libpng says.
+constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+
 // Where libpng's error message and the file meet the callbacks.
 struct SPngChannel {
   std::FILE* file;
@@ -113,6 +122,13 @@ bool ReadHeader(png_structp png, png_infop info, const SVyrReadLimits& limits, S
     return false;
   }
   png_set_user_limits(png, limits.maxDimension, limits.maxDimension);
+  // Text, profiles and the other ancillary chunks are never used: they are
+  // skipped unread, so that chunks of text cost neither memory nor inflating,
+  // whatever length they declare.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
