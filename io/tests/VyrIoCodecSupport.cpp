@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 
-std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive) {
+std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive, bool scanPerCoefficient) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -26,6 +27,15 @@ std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive) {
   jpeg_set_quality(&info, 90, TRUE);
   if (progressive) {
     jpeg_simple_progression(&info);
+  }
+  // The DC coefficients, then each AC coefficient in a scan of its own.
+  std::vector<jpeg_scan_info> scans(64);
+  if (scanPerCoefficient) {
+    for (int k = 0; k < 64; ++k) {
+      scans[static_cast<std::size_t>(k)] = jpeg_scan_info{1, {0, 0, 0, 0}, k, k, 0, 0};
+    }
+    info.scan_info = scans.data();
+    info.num_scans = 64;
   }
   jpeg_start_compress(&info, TRUE);
   const auto* data = static_cast<const std::uint8_t*>(image.GetData());

@@ -9,8 +9,9 @@
 #include <vector>
 
 /// An 8-bit image of 1 (gray), 3 (RGB) or 4 (CMYK) channels as a JPEG file's
-/// bytes.
-std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive = false);
+/// bytes: baseline, or progressive in libjpeg's usual scans, or (gray only)
+/// progressive in 64 scans of one coefficient each.
+std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive = false, bool scanPerCoefficient = false);
 /// The pixels of JPEG bytes as libjpeg itself decodes them (gray or RGB).
 CVyrImage VyrDecodeJpeg(const std::string& bytes);
 

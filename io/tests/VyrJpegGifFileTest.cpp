@@ -55,6 +55,10 @@ TEST(VyrJpegFile, RefusesCmykTruncatedAndOversizedFiles) {
       // A progressive file holds two bytes per sample while it is decoded.
       {"progressive coefficients", VyrEncodeJpeg(VyrMakePattern(64, 64, VYR_PIXEL_U8, 1), true), 64 * 64,
        "needs more memory to decode than the limit of 4096 bytes per page"},
+      // 64 scans, each decoding every block: refused once they reach 32
+      // passes, before the 33rd is decoded.
+      {"a scan per coefficient", VyrEncodeJpeg(VyrMakePattern(64, 64, VYR_PIXEL_U8, 1), true, true), 1u << 30,
+       "progressive JPEG of too many scans: the first 33 decode its blocks more than 32 times over"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
