@@ -7,7 +7,8 @@
 //     images become RGB, or gray when every palette entry is a gray; gray
 //     below 8 bits becomes 8-bit gray, and a transparency chunk becomes an
 //     alpha channel. 16-bit samples, stored big-endian in the file, arrive as
-//     numbers in the host's order.
+//     numbers in the host's order. Text, colour profiles and the other
+//     ancillary chunks of variable length are skipped unread.
 //   - TIFF (libtiff): every page of a stack, in strips or tiles, 1 to 4
 //     channels (gray, gray + extra sample, RGB, RGB + extra sample),
 //     interleaved or in separate planes. 8- and 16-bit unsigned samples stay
@@ -16,7 +17,9 @@
 //     both exactly. Min-is-white gray of unsigned integers is inverted
 //     (white = 0); other layouts (1-bit, palette, CMYK, YCbCr, Lab, 64-bit
 //     integers) are refused by name.
-//   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused.
+//   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused, and so
+//     is a progressive file whose scans would decode its blocks more than
+//     32 times over (which bounds the time to decode).
 //   - GIF (giflib): every frame as a page of the logical screen, composed as
 //     the frame's disposal says: 8-bit RGB, or gray when every colour table
 //     entry is a gray, with alpha when a composed page is transparent
@@ -72,16 +75,20 @@ public:
   /// above.
   bool Read(const std::string& path, std::vector<CVyrImage>* pages);
   /// Page `page` (from 0) of the file at `path` into `*image`; the other
-  /// pages are declared and checked as for Read but not kept. False, with
-  /// `*image` untouched, where Read would fail, and when the file has no
-  /// such page (GetPageCount() then says how many it has).
+  /// pages' declarations are checked against the limits as for Read, but
+  /// only this page (and, in a GIF, the frames before it) is decoded. False,
+  /// with `*image` untouched, where the headers would fail Read, when this
+  /// page is truncated or corrupt, and when the file has no such page
+  /// (GetPageCount() then says how many it has).
   bool ReadPage(const std::string& path, int page, CVyrImage* image);
   /// Every page of the file at `path`, handed to `take` (with its index) as
   /// soon as it is decoded, so that the caller need not hold them all. On a
   /// failure the pages already handed over are the caller's to drop.
   bool ReadEach(const std::string& path, const std::function<void(int page, CVyrImage&& image)>& take);
   /// What every page of the file at `path` declares, into `*formats`
-  /// (replacing its content), without decoding any pixel. False, with
+  /// (replacing its content), without keeping any pixel (only a GIF with a
+  /// transparent colour is decoded, its frames' opacity composed on one byte
+  /// a pixel, to tell whether its pages have alpha). False, with
   /// `*formats` untouched, where Read would refuse the headers: a missing,
   /// unreadable or unsupported file, or one that declares more than the
   /// limits. A file whose pixels are truncated may pass here and fail Read.
