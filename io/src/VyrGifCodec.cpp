@@ -126,7 +126,7 @@ public:
   // The pixels of the rectangle into `*saved`, for Restore.
   void Save(const SGifRect& r, std::vector<std::uint8_t>* saved) const {
     saved->clear();
-    for (int y = r.y0; y < r.y1; ++y) {
+    for (int y = r.y0; y < r.y1 && RowBytes(r) != 0; ++y) {
       const std::uint8_t* row = At(r.x0, y);
       saved->insert(saved->end(), row, row + RowBytes(r));
     }
@@ -135,7 +135,7 @@ public:
   // Puts back what Save kept of the same rectangle.
   void Restore(const SGifRect& r, const std::vector<std::uint8_t>& saved) {
     const std::uint8_t* from = saved.data();
-    for (int y = r.y0; y < r.y1; ++y) {
+    for (int y = r.y0; y < r.y1 && RowBytes(r) != 0; ++y) {
       std::uint8_t* row = At(r.x0, y);
       if (m_bAlpha) {
         for (int x = r.x0; x < r.x1; ++x) {
