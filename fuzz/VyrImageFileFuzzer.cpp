@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VYR_FUZZ_CHECK((format != VYR_FORMAT_JPEG && format != VYR_FORMAT_GIF) || page.GetPixelType() == VYR_PIXEL_U8);
     largestSide = std::max({largestSide, page.GetWidth(), page.GetHeight()});
     largestPage = std::max(largestPage, PageBytes(page));
-    total += PageBytes(page);
+    // A frame of a GIF counts its object too.
+    total += PageBytes(page) + (format == VYR_FORMAT_GIF ? SVyrReadLimits::kPageOverheadBytes : 0);
   }
   VYR_FUZZ_CHECK(static_cast<std::uint64_t>(largestSide) <= limits.maxDimension);
   VYR_FUZZ_CHECK(largestPage <= limits.maxPageBytes);

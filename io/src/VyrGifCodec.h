@@ -1,22 +1,18 @@
-// Internal: GIF through giflib, for CVyrImageFile (reading only). Reasons are
-// phrases without the file name, which the caller adds.
+// Internal: GIF through giflib, the GIF entry of VyrImageCodecs() (reading
+// only).
 #pragma once
 
-#include <vyr/VyrImage.h>
-#include <vyr/VyrPageFormat.h>
-#include <vyr/VyrReadLimits.h>
-
-#include <cstddef>
-#include <string>
-#include <vector>
+#include "VyrImageCodec.h"
 
 /// "GIF87a" or "GIF89a".
 bool VyrIsGifSignature(const unsigned char* bytes, std::size_t count) noexcept;
 
-/// Reads what every frame of the GIF file at `path` declares into `*formats`
-/// and, unless `pages` is null, every frame as composed on the logical
-/// screen into `*pages`; either may be null. The whole file is walked, and
-/// checked against `limits`, before any frame is decoded. False with
-/// `*reason` on any failure; both are then untouched.
+/// What every frame declares, as composed on the logical screen; the whole
+/// file is walked and checked against the limits (SVyrImageCodec::readInfo).
+bool VyrReadGifInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                    std::string* reason);
+/// The frames the sink asks for, composed one after the other on one
+/// screen: a page is handed over as soon as it is composed, and the frames
+/// after the last page asked for are not decoded (SVyrImageCodec::read).
 bool VyrReadGif(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
-                std::vector<CVyrImage>* pages, std::string* reason);
+                const SVyrPageSink& sink, std::string* reason);

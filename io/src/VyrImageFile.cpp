@@ -1,14 +1,12 @@
 #include <vyr/VyrImageFile.h>
 #include <vyr/VyrOutputFile.h>
 
-#include "VyrGifCodec.h"
-#include "VyrJpegCodec.h"
-#include "VyrPngCodec.h"
-#include "VyrTiffCodec.h"
+#include "VyrImageCodec.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,9 +32,27 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
+// "a, b or c".
+std::string JoinWithOr(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  }
+  return text;
+}
+
+const SVyrImageCodec* CodecOf(EVyrImageFormat format) {
+  for (const SVyrImageCodec& codec : VyrImageCodecs()) {
+    if (codec.format == format) {
+      return &codec;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
-CVyrImageFile::CVyrImageFile() noexcept : m_eFormat(VYR_FORMAT_NONE) {}
+CVyrImageFile::CVyrImageFile() noexcept : m_eFormat(VYR_FORMAT_NONE), m_nPageCount(0) {}
 
 bool CVyrImageFile::Fail(const std::string& path, const std::string& reason) {
   m_eFormat = VYR_FORMAT_NONE;
@@ -46,26 +62,68 @@ bool CVyrImageFile::Fail(const std::string& path, const std::string& reason) {
 
 EVyrImageFormat CVyrImageFile::FormatFromName(const std::string& path) {
   const std::string ext = LowerExtension(path);
-  if (ext == "png") {
-    return VYR_FORMAT_PNG;
-  }
-  if (ext == "tif" || ext == "tiff") {
-    return VYR_FORMAT_TIFF;
+  for (const SVyrImageCodec& codec : VyrImageCodecs()) {
+    for (const char* const* suffix = codec.suffixes; codec.write != nullptr && *suffix != nullptr; ++suffix) {
+      if (ext == *suffix) {
+        return codec.format;
+      }
+    }
   }
   return VYR_FORMAT_NONE;
 }
 
+const char* CVyrImageFile::FormatName(EVyrImageFormat format) noexcept {
+  const SVyrImageCodec* codec = CodecOf(format);
+  return codec != nullptr ? codec->name : "unknown";
+}
+
+std::string CVyrImageFile::FormatNames() {
+  std::vector<std::string> names;
+  for (const SVyrImageCodec& codec : VyrImageCodecs()) {
+    names.emplace_back(codec.name);
+  }
+  return JoinWithOr(names);
+}
+
 bool CVyrImageFile::Read(const std::string& path, std::vector<CVyrImage>* pages) {
-  return ReadFile(path, nullptr, pages);
+  std::vector<CVyrImage> decoded;
+  const auto keep = [&](int, CVyrImage&& page) { decoded.push_back(std::move(page)); };
+  if (!ReadFile(path, nullptr, 0, INT_MAX, keep)) {
+    return false;
+  }
+  *pages = std::move(decoded);
+  return true;
+}
+
+bool CVyrImageFile::ReadEach(const std::string& path, const std::function<void(int, CVyrImage&&)>& take) {
+  return ReadFile(path, nullptr, 0, INT_MAX, take);
+}
+
+bool CVyrImageFile::ReadPage(const std::string& path, int page, CVyrImage* image) {
+  CVyrImage decoded;
+  const auto keep = [&](int, CVyrImage&& one) { decoded = std::move(one); };
+  if (!ReadFile(path, nullptr, page, page, keep)) {
+    return false;
+  }
+  if (page < 0 || page >= m_nPageCount) {
+    const int count = m_nPageCount;
+    Fail(path,
+         "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + ", no page " + std::to_string(page));
+    m_nPageCount = count;
+    return false;
+  }
+  *image = std::move(decoded);
+  return true;
 }
 
 bool CVyrImageFile::ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats) {
-  return ReadFile(path, formats, nullptr);
+  return ReadFile(path, formats, 0, -1, nullptr);
 }
 
-bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats,
-                             std::vector<CVyrImage>* pages) {
+bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, int first, int last,
+                             const std::function<void(int, CVyrImage&&)>& take) {
   m_Error.clear();
+  m_nPageCount = 0;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     return Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
@@ -73,55 +131,39 @@ bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat
   if (S_ISDIR(st.st_mode)) {
     return Fail(path, "is a folder, not an image file");
   }
-  TFilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    return Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
-  }
   unsigned char signature[8] = {};
-  const std::size_t count = std::fread(signature, 1, sizeof signature, file.get());
-  if (std::ferror(file.get()) != 0) {
-    return Fail(path, std::string("cannot read (") + std::strerror(errno) + ")");
+  std::size_t count = 0;
+  {
+    const TFilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+      return Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
+    }
+    count = std::fread(signature, 1, sizeof signature, file.get());
+    if (std::ferror(file.get()) != 0) {
+      return Fail(path, std::string("cannot read (") + std::strerror(errno) + ")");
+    }
   }
   if (count == 0) {
     return Fail(path, "empty file");
   }
+  const auto codecs = VyrImageCodecs();
+  const auto codec =
+      std::find_if(codecs.begin(), codecs.end(), [&](const SVyrImageCodec& c) { return c.isA(signature, count); });
+  if (codec == codecs.end()) {
+    return Fail(path, "unsupported format (not a " + FormatNames() + " file)");
+  }
   std::string reason;
   std::vector<SVyrPageFormat> declared;
-  std::vector<CVyrImage> decoded;
-  EVyrImageFormat format = VYR_FORMAT_NONE;
-  bool read = false;
-  if (VyrIsPngSignature(signature, count)) {
-    format = VYR_FORMAT_PNG;
-    declared.resize(1);
-    decoded.resize(pages != nullptr ? 1 : 0);
-    read = VyrReadPng(file.get(), m_Limits, &declared[0], pages != nullptr ? &decoded[0] : nullptr, &reason);
-  } else if (VyrIsTiffSignature(signature, count)) {
-    format = VYR_FORMAT_TIFF;
-    file.reset();
-    read = VyrReadTiff(path, m_Limits, &declared, pages != nullptr ? &decoded : nullptr, &reason);
-  } else if (VyrIsJpegSignature(signature, count)) {
-    format = VYR_FORMAT_JPEG;
-    std::rewind(file.get());
-    declared.resize(1);
-    decoded.resize(pages != nullptr ? 1 : 0);
-    read = VyrReadJpeg(file.get(), m_Limits, &declared[0], pages != nullptr ? &decoded[0] : nullptr, &reason);
-  } else if (VyrIsGifSignature(signature, count)) {
-    format = VYR_FORMAT_GIF;
-    file.reset();
-    read = VyrReadGif(path, m_Limits, &declared, pages != nullptr ? &decoded : nullptr, &reason);
-  } else {
-    return Fail(path, "unsupported format (not a PNG, TIFF, JPEG or GIF file)");
-  }
+  const bool read = take ? codec->read(path, m_Limits, &declared, SVyrPageSink{first, last, take}, &reason)
+                         : codec->readInfo(path, m_Limits, &declared, &reason);
   if (!read) {
     return Fail(path, reason);
   }
+  m_nPageCount = static_cast<int>(declared.size());
   if (formats != nullptr) {
     *formats = std::move(declared);
   }
-  if (pages != nullptr) {
-    *pages = std::move(decoded);
-  }
-  m_eFormat = format;
+  m_eFormat = codec->format;
   return true;
 }
 
@@ -146,24 +188,20 @@ bool CVyrImageFile::Write(const std::string& path, const std::vector<CVyrImage>&
 bool CVyrImageFile::Write(CVyrOutputFile* out, const std::vector<CVyrImage>& pages) {
   m_Error.clear();
   const std::string& path = out->GetPath();
-  const EVyrImageFormat format = FormatFromName(path);
-  std::string reason;
-  switch (format) {
-  case VYR_FORMAT_PNG:
-    if (pages.size() != 1) {
-      return Fail(path, "PNG holds one page, not " + std::to_string(pages.size()) + "; write a .tif");
+  const SVyrImageCodec* codec = CodecOf(FormatFromName(path));
+  if (codec == nullptr) {
+    std::vector<std::string> suffixes;
+    for (const SVyrImageCodec& c : VyrImageCodecs()) {
+      for (const char* const* suffix = c.suffixes; c.write != nullptr && *suffix != nullptr; ++suffix) {
+        suffixes.push_back(std::string(".") + *suffix);
+      }
     }
-    if (!VyrWritePng(out->GetStream(), pages[0], &reason)) {
-      return Fail(path, reason);
-    }
-    break;
-  case VYR_FORMAT_TIFF:
-    if (!VyrWriteTiff(out->GetTempPath(), pages, &reason)) {
-      return Fail(path, reason);
-    }
-    break;
-  default: return Fail(path, "unknown image file extension (use .png, .tif or .tiff)");
+    return Fail(path, "unknown image file extension (use " + JoinWithOr(suffixes) + ")");
   }
-  m_eFormat = format;
+  std::string reason;
+  if (!codec->write(out, pages, &reason)) {
+    return Fail(path, reason);
+  }
+  m_eFormat = codec->format;
   return true;
 }

@@ -51,16 +51,48 @@ void OnMessage(j_common_ptr info, int level) {
   OnError(info);
 }
 
+// Every scan decodes each block of the components it holds, however few of a
+// block's coefficients it carries, so a file of many scans costs as many
+// passes over its blocks. A few header bytes per scan would otherwise buy a
+// second of decoding each on a large image: the scans together may visit the
+// blocks of the image at most this many times over (a usual progressive file
+// visits each block 4 to 10 times).
+constexpr std::uint64_t kMaxBlockPasses = 32;
+
 struct SScanLimit {
   jpeg_progress_mgr progress; // first, as above
   SJpegErrors* errors;
+  int scan;             // the last scan counted
+  std::uint64_t visits; // blocks decoded by the scans so far
+  bool tooMuchWork;     // the visits went beyond kMaxBlockPasses
 };
 
+std::uint64_t ComponentBlocks(const jpeg_component_info& component) {
+  return std::uint64_t{component.width_in_blocks} * std::uint64_t{component.height_in_blocks};
+}
+
+// Called before each step of decoding: once a scan's header is read, its
+// blocks are counted before any of them is decoded.
 void OnProgress(j_common_ptr info) {
   auto* limit = reinterpret_cast<SScanLimit*>(info->progress);
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
   if (decompress->input_scan_number > kMaxScans) {
     std::snprintf(limit->errors->message, sizeof limit->errors->message, "more than %ld scans", kMaxScans);
+    std::longjmp(limit->errors->jump, 1);
+  }
+  if (decompress->input_scan_number == limit->scan) {
+    return;
+  }
+  limit->scan = decompress->input_scan_number;
+  std::uint64_t image = 0;
+  for (int c = 0; c < decompress->num_components; ++c) {
+    image += ComponentBlocks(decompress->comp_info[c]);
+  }
+  for (int c = 0; c < decompress->comps_in_scan; ++c) {
+    limit->visits += ComponentBlocks(*decompress->cur_comp_info[c]);
+  }
+  if (limit->visits > kMaxBlockPasses * image) {
+    limit->tooMuchWork = true;
     std::longjmp(limit->errors->jump, 1);
   }
 }
@@ -74,6 +106,9 @@ public:
     m_Errors.manager.emit_message = OnMessage;
     m_Limit.progress.progress_monitor = OnProgress;
     m_Limit.errors = &m_Errors;
+    m_Limit.scan = 0;
+    m_Limit.visits = 0;
+    m_Limit.tooMuchWork = false;
   }
   CJpegSession(const CJpegSession&) = delete;
   CJpegSession& operator=(const CJpegSession&) = delete;
@@ -81,6 +116,7 @@ public:
   jpeg_decompress_struct* Get() noexcept { return &m_Info; }
   SJpegErrors* Errors() noexcept { return &m_Errors; }
   jpeg_progress_mgr* Progress() noexcept { return &m_Limit.progress; }
+  const SScanLimit& Limit() const noexcept { return m_Limit; }
 
 private:
   jpeg_decompress_struct m_Info;
@@ -131,14 +167,12 @@ bool ReadRows(CJpegSession* session, CVyrPageRows* rows) {
   return true;
 }
 
-} // namespace
-
-bool VyrIsJpegSignature(const unsigned char* bytes, std::size_t count) noexcept {
-  return count >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
-}
-
-bool VyrReadJpeg(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
-                 std::string* reason) {
+// Reads the JPEG `file` from its start: its declaration into `*format` and,
+// unless `image` is null, its pixels into `*image` (8-bit gray or RGB). False
+// with `*reason` on any failure, a warning of corrupt data included; both are
+// then untouched.
+bool ReadJpegFile(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                  std::string* reason) {
   CJpegSession session;
   switch (ReadHeader(&session, file, limits)) {
   case kHeaderRead: break;
@@ -173,7 +207,10 @@ bool VyrReadJpeg(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* 
   CVyrPageRows rows(declared.width, declared.height, declared.type, declared.channels);
   if (!ReadRows(&session, &rows)) {
     const char* message = session.Errors()->message;
-    *reason = std::strstr(message, "Backing store") != nullptr
+    *reason = session.Limit().tooMuchWork
+                  ? "progressive JPEG of too many scans: the first " + std::to_string(session.Limit().scan) +
+                        " decode its blocks more than " + std::to_string(kMaxBlockPasses) + " times over (the limit)"
+              : std::strstr(message, "Backing store") != nullptr
                   ? "needs more memory to decode than the limit of " + std::to_string(limits.maxPageBytes) +
                         " bytes per page (a progressive JPEG holds every coefficient)"
                   : std::string("truncated or corrupt JPEG: ") + message;
@@ -182,4 +219,20 @@ bool VyrReadJpeg(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* 
   *format = declared;
   *image = rows.Take();
   return true;
+}
+
+} // namespace
+
+bool VyrIsJpegSignature(const unsigned char* bytes, std::size_t count) noexcept {
+  return count >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
+bool VyrReadJpegInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                     std::string* reason) {
+  return VyrReadOnePage(ReadJpegFile, path, limits, formats, nullptr, reason);
+}
+
+bool VyrReadJpeg(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                 const SVyrPageSink& sink, std::string* reason) {
+  return VyrReadOnePage(ReadJpegFile, path, limits, formats, &sink, reason);
 }

@@ -3,6 +3,8 @@
 #include "VyrDeclaredSize.h"
 #include "VyrPageRows.h"
 
+#include <vyr/VyrOutputFile.h>
+
 #include <png.h>
 
 #include <algorithm>
@@ -19,6 +21,15 @@
 namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The known chunks read as unknown ones and dropped: every ancillary chunk
+// of variable length but tRNS (which becomes alpha).
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST";
+constexpr int kSkippedChunkCount = 9;
+// What libpng may allocate for one chunk, and the most ancillary chunks it
+// keeps: its own defaults, in force whatever the build of libpng says.
+constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
 
 // Where libpng's error message and the file meet the callbacks.
 struct SPngChannel {
@@ -110,8 +121,14 @@ bool ReadHeader(png_structp png, png_infop info, const SVyrReadLimits& limits, S
   if (setjmp(png_jmpbuf(png))) {
     return false;
   }
-  png_set_sig_bytes(png, 8);
   png_set_user_limits(png, limits.maxDimension, limits.maxDimension);
+  // Text, profiles and the other ancillary chunks are never used: they are
+  // skipped unread, so that chunks of text cost neither memory nor inflating,
+  // whatever length they declare.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
@@ -288,14 +305,11 @@ std::vector<png_bytep> RowTable(const CVyrImage& image) {
   return rows;
 }
 
-} // namespace
-
-bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept {
-  return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
-}
-
-bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
-                std::string* reason) {
+// Reads the PNG `file` from its start: its declaration into `*format` and,
+// unless `image` is null, its pixels into `*image`. False with `*reason` on
+// any failure; both are then untouched.
+bool ReadPngFile(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
+                 std::string* reason) {
   SPngChannel channel{file, {}, {}};
   CPngSession session(true, &channel);
   if (!session.IsReady()) {
@@ -356,7 +370,29 @@ bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* f
   return true;
 }
 
-bool VyrWritePng(std::FILE* file, const CVyrImage& image, std::string* reason) {
+} // namespace
+
+bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept {
+  return count >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
+}
+
+bool VyrReadPngInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                    std::string* reason) {
+  return VyrReadOnePage(ReadPngFile, path, limits, formats, nullptr, reason);
+}
+
+bool VyrReadPng(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                const SVyrPageSink& sink, std::string* reason) {
+  return VyrReadOnePage(ReadPngFile, path, limits, formats, &sink, reason);
+}
+
+bool VyrWritePng(CVyrOutputFile* out, const std::vector<CVyrImage>& pages, std::string* reason) {
+  if (pages.size() != 1) {
+    *reason = "PNG holds one page, not " + std::to_string(pages.size()) + "; write a .tif";
+    return false;
+  }
+  const CVyrImage& image = pages[0];
+  std::FILE* file = out->GetStream();
   const EVyrPixelType type = image.GetPixelType();
   if ((type != VYR_PIXEL_U8 && type != VYR_PIXEL_U16) || image.IsEmpty()) {
     *reason = "PNG holds 8- or 16-bit integer samples only; write a .tif for float images";

@@ -1,23 +1,17 @@
-// Internal: PNG through libpng, for CVyrImageFile. Reasons are phrases
-// without the file name, which the caller adds.
+// Internal: PNG through libpng, the PNG entry of VyrImageCodecs().
 #pragma once
 
-#include <vyr/VyrImage.h>
-#include <vyr/VyrPageFormat.h>
-#include <vyr/VyrReadLimits.h>
-
-#include <cstdio>
-#include <string>
+#include "VyrImageCodec.h"
 
 /// The eight bytes every PNG file starts with.
 bool VyrIsPngSignature(const unsigned char* bytes, std::size_t count) noexcept;
 
-/// Reads the PNG whose first eight bytes (the signature) `file` has already
-/// consumed: its declaration into `*format` and, unless `image` is null, its
-/// pixels into `*image`. False with `*reason` on any failure; both are then
-/// untouched.
-bool VyrReadPng(std::FILE* file, const SVyrReadLimits& limits, SVyrPageFormat* format, CVyrImage* image,
-                std::string* reason);
+/// The one page's declaration (SVyrImageCodec::readInfo).
+bool VyrReadPngInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                    std::string* reason);
+/// The one page: 8 or 16 bits, 1 to 4 channels (SVyrImageCodec::read).
+bool VyrReadPng(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                const SVyrPageSink& sink, std::string* reason);
 
-/// Writes one U8 or U16 image of 1 to 4 channels to `file`.
-bool VyrWritePng(std::FILE* file, const CVyrImage& image, std::string* reason);
+/// Writes one U8 or U16 page of 1 to 4 channels (SVyrImageCodec::write).
+bool VyrWritePng(CVyrOutputFile* out, const std::vector<CVyrImage>& pages, std::string* reason);

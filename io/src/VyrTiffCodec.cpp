@@ -3,6 +3,8 @@
 #include "VyrDeclaredSize.h"
 #include "VyrPageRows.h"
 
+#include <vyr/VyrOutputFile.h>
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -416,8 +418,13 @@ bool VyrIsTiffSignature(const unsigned char* bytes, std::size_t count) noexcept 
   return little || big;
 }
 
+bool VyrReadTiffInfo(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
+                     std::string* reason) {
+  return VyrReadTiff(path, limits, formats, SVyrPageSink{}, reason);
+}
+
 bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vector<SVyrPageFormat>* formats,
-                 std::vector<CVyrImage>* pages, std::string* reason) {
+                 const SVyrPageSink& sink, std::string* reason) {
   reason->clear();
   STiffMessages messages;
   CTiffHandle handle(path, "r", limits.maxPageBytes, &messages);
@@ -431,29 +438,24 @@ bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vec
   if (!ReadDeclarations(tif, messages, limits, &declared, reason)) {
     return false;
   }
-  if (pages != nullptr) {
-    std::vector<CVyrImage> result;
-    for (std::size_t i = 0; i < declared.size(); ++i) {
-      const int page = static_cast<int>(i);
-      const bool found = i == 0 ? TIFFSetDirectory(tif, 0) != 0 : TIFFReadDirectory(tif) != 0;
-      if (!found || messages.failed) {
-        return Corrupt(messages, PageName(page) + " cannot be found again", reason);
-      }
-      const STiffPage& format = declared[i];
-      CVyrPageRows rows(format.format.width, format.format.height, format.format.type, format.format.channels);
-      const bool read = TIFFIsTiled(tif) ? ReadTiles(tif, format, &rows, reason) : ReadStrips(tif, format, &rows);
-      if (!read || messages.failed) {
-        return reason->empty() ? Corrupt(messages, PageName(page) + " cannot be decoded", reason) : false;
-      }
-      result.push_back(rows.Take());
-    }
-    *pages = std::move(result);
+  formats->clear();
+  for (const STiffPage& format : declared) {
+    formats->push_back(format.format);
   }
-  if (formats != nullptr) {
-    formats->clear();
-    for (const STiffPage& format : declared) {
-      formats->push_back(format.format);
+  const int count = static_cast<int>(declared.size());
+  for (int page = std::max(sink.first, 0); page <= std::min(sink.last, count - 1); ++page) {
+    const bool found = page == std::max(sink.first, 0) ? TIFFSetDirectory(tif, static_cast<tdir_t>(page)) != 0
+                                                       : TIFFReadDirectory(tif) != 0;
+    if (!found || messages.failed) {
+      return Corrupt(messages, PageName(page) + " cannot be found again", reason);
     }
+    const STiffPage& format = declared[static_cast<std::size_t>(page)];
+    CVyrPageRows rows(format.format.width, format.format.height, format.format.type, format.format.channels);
+    const bool read = TIFFIsTiled(tif) ? ReadTiles(tif, format, &rows, reason) : ReadStrips(tif, format, &rows);
+    if (!read || messages.failed) {
+      return reason->empty() ? Corrupt(messages, PageName(page) + " cannot be decoded", reason) : false;
+    }
+    sink.take(page, rows.Take());
   }
   return true;
 }
@@ -467,7 +469,8 @@ std::uint64_t RowBytes(const CVyrImage& image) {
 
 } // namespace
 
-bool VyrWriteTiff(const std::string& path, const std::vector<CVyrImage>& pages, std::string* reason) {
+bool VyrWriteTiff(CVyrOutputFile* out, const std::vector<CVyrImage>& pages, std::string* reason) {
+  const std::string& path = out->GetTempPath();
   std::uint64_t totalBytes = 0;
   for (const CVyrImage& page : pages) {
     if (page.IsEmpty() || VyrPixelTypeSize(page.GetPixelType()) == 0) {

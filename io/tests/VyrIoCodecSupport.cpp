@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 
-std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive) {
+std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive, bool scanPerCoefficient) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -25,6 +27,15 @@ std::string VyrEncodeJpeg(const CVyrImage& image, bool progressive) {
   jpeg_set_quality(&info, 90, TRUE);
   if (progressive) {
     jpeg_simple_progression(&info);
+  }
+  // The DC coefficients, then each AC coefficient in a scan of its own.
+  std::vector<jpeg_scan_info> scans(64);
+  if (scanPerCoefficient) {
+    for (int k = 0; k < 64; ++k) {
+      scans[static_cast<std::size_t>(k)] = jpeg_scan_info{1, {0, 0, 0, 0}, k, k, 0, 0};
+    }
+    info.scan_info = scans.data();
+    info.num_scans = 64;
   }
   jpeg_start_compress(&info, TRUE);
   const auto* data = static_cast<const std::uint8_t*>(image.GetData());
@@ -62,7 +73,7 @@ CVyrImage VyrDecodeJpeg(const std::string& bytes) {
 }
 
 void VyrWriteGif(const std::string& path, int width, int height, const std::vector<std::uint8_t>& palette,
-                 const std::vector<SVyrGifFrame>& frames) {
+                 const std::vector<SVyrGifFrame>& frames, bool interlaced) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   ASSERT_NE(gif, nullptr);
@@ -83,9 +94,18 @@ void VyrWriteGif(const std::string& path, int width, int height, const std::vect
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
-    ASSERT_EQ(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, interlaced, nullptr), GIF_OK);
+    std::vector<int> order;
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = interlaced ? start : 0; y < frame.height; y += interlaced ? step : 1) {
+        order.push_back(y);
+      }
+      if (!interlaced) {
+        break;
+      }
+    }
     std::vector<GifPixelType> row(static_cast<std::size_t>(frame.width));
-    for (int y = 0; y < frame.height; ++y) {
+    for (const int y : order) {
       std::memcpy(row.data(), frame.indices.data() + static_cast<std::size_t>(y * frame.width), row.size());
       ASSERT_EQ(EGifPutLine(gif, row.data(), frame.width), GIF_OK);
     }

@@ -1,6 +1,10 @@
-// Helpers shared by the io tests and the tool's end-to-end tests: a scratch
-// folder, whole-file reads and writes, and images with a known content.
+// Helpers shared by the io tests and the tool's end-to-end tests: whole-file
+// reads and writes, crafted PNG and TIFF files, images with a known content
+// and reads under an address-space limit (and the scratch folder,
+// CVyrTempDir).
 #pragma once
+
+#include "VyrTempDir.h"
 
 #include <vyr/VyrImage.h>
 #include <vyr/VyrImageFormat.h>
@@ -11,25 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-/// A fresh folder under the system's temporary folder, removed with all it
-/// holds when the object goes.
-class CVyrTempDir {
-public:
-  CVyrTempDir();
-  CVyrTempDir(const CVyrTempDir&) = delete;
-  CVyrTempDir& operator=(const CVyrTempDir&) = delete;
-  ~CVyrTempDir();
-
-  const std::string& GetPath() const noexcept { return m_Path; }
-  /// The path of `name` inside the folder.
-  std::string File(const std::string& name) const { return m_Path + "/" + name; }
-  /// The names of the entries in the folder, hidden ones included, sorted.
-  std::vector<std::string> List() const;
-
-private:
-  std::string m_Path;
-};
 
 std::string VyrReadBytes(const std::string& path);
 void VyrWriteBytes(const std::string& path, const std::string& bytes);

@@ -55,6 +55,10 @@ TEST(VyrJpegFile, RefusesCmykTruncatedAndOversizedFiles) {
       // A progressive file holds two bytes per sample while it is decoded.
       {"progressive coefficients", VyrEncodeJpeg(VyrMakePattern(64, 64, VYR_PIXEL_U8, 1), true), 64 * 64,
        "needs more memory to decode than the limit of 4096 bytes per page"},
+      // 64 scans, each decoding every block: refused once they reach 32
+      // passes, before the 33rd is decoded.
+      {"a scan per coefficient", VyrEncodeJpeg(VyrMakePattern(64, 64, VYR_PIXEL_U8, 1), true, true), 1u << 30,
+       "progressive JPEG of too many scans: the first 33 decode its blocks more than 32 times over"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +113,133 @@ TEST(VyrGifFile, ReadsEveryFrameAsComposedOnTheScreen) {
   }
 }
 
+// Each page of a 2 x 1 screen as palette indices, -1 for transparent black.
+using TGifPages = std::vector<std::vector<int>>;
+
+::testing::AssertionResult SameRgbPages(const std::vector<CVyrImage>& pages, const TGifPages& expected, int channels) {
+  if (pages.size() != expected.size()) {
+    return ::testing::AssertionFailure() << pages.size() << " pages";
+  }
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    if (pages[p].GetChannels() != channels) {
+      return ::testing::AssertionFailure() << "page " << p << " has " << pages[p].GetChannels() << " channels";
+    }
+    for (int x = 0; x < 2; ++x) {
+      const int index = expected[p][static_cast<std::size_t>(x)];
+      for (int c = 0; c < channels; ++c) {
+        const double want =
+            c == 3 ? (index < 0 ? 0 : 255) : (index < 0 ? 0 : kPalette[static_cast<std::size_t>(3 * index + c)]);
+        if (pages[p].GetValue(x, 0, c) != want) {
+          return ::testing::AssertionFailure() << "page " << p << " x " << x << " channel " << c << ": "
+                                               << pages[p].GetValue(x, 0, c) << ", expected " << want;
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(VyrGifFile, ComposesDisposalsAndGivesAlphaOnlyWhereTheScreenShowsThrough) {
+  struct SCase {
+    const char* name;
+    std::vector<SVyrGifFrame> frames;
+    int channels;
+    TGifPages pages;
+  };
+  const SCase cases[] = {
+      {"disposed to previous: the screen before the frame comes back",
+       {{0, 0, 2, 1, {1, 2}, -1, DISPOSAL_UNSPECIFIED},
+        {0, 0, 1, 1, {3}, -1, DISPOSE_PREVIOUS},
+        {1, 0, 1, 1, {4}, -1, DISPOSE_DO_NOT}},
+       3,
+       {{1, 2}, {3, 2}, {1, 4}}},
+      {"a transparent colour over an opaque screen",
+       {{0, 0, 2, 1, {1, 2}, -1, DISPOSAL_UNSPECIFIED}, {0, 0, 2, 1, {0, 3}, 0, DISPOSAL_UNSPECIFIED}},
+       3,
+       {{1, 2}, {1, 3}}},
+      {"cleared to the background and painted over before the next page",
+       {{0, 0, 2, 1, {1, 2}, 0, DISPOSE_BACKGROUND}, {0, 0, 2, 1, {3, 4}, -1, DISPOSAL_UNSPECIFIED}},
+       3,
+       {{1, 2}, {3, 4}}},
+      {"a transparent pixel disposed to previous, over a cleared one",
+       {{0, 0, 2, 1, {1, 2}, -1, DISPOSE_BACKGROUND},
+        {0, 0, 2, 1, {0, 4}, 0, DISPOSE_PREVIOUS},
+        {0, 0, 1, 1, {3}, -1, DISPOSAL_UNSPECIFIED}},
+       4,
+       {{1, 2}, {-1, 4}, {3, -1}}},
+      {"transparent where the first frame does not paint",
+       {{1, 0, 1, 1, {2}, 0, DISPOSAL_UNSPECIFIED}, {0, 0, 1, 1, {1}, -1, DISPOSAL_UNSPECIFIED}},
+       4,
+       {{-1, 2}, {1, 2}}},
+  };
+  CVyrTempDir dir;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VyrWriteGif(dir.File("anim.gif"), 2, 1, kPalette, c.frames);
+    EXPECT_TRUE(SameRgbPages(VyrReadPages(dir.File("anim.gif"), VYR_FORMAT_GIF), c.pages, c.channels));
+    CVyrImageFile file;
+    std::vector<SVyrPageFormat> formats;
+    ASSERT_TRUE(file.ReadInfo(dir.File("anim.gif"), &formats)) << file.GetError();
+    ASSERT_EQ(formats.size(), c.pages.size());
+    EXPECT_EQ(formats[0].channels, c.channels);
+  }
+}
+
+TEST(VyrGifFile, PutsTheRowsOfAnInterlacedFrameInPlace) {
+  // Eleven rows, one per pass length: row y holds index y, a gray of 10 y.
+  std::vector<std::uint8_t> grays;
+  std::vector<std::uint8_t> indices;
+  for (int y = 0; y < 11; ++y) {
+    grays.insert(grays.end(), 3, static_cast<std::uint8_t>(10 * y));
+    indices.push_back(static_cast<std::uint8_t>(y));
+  }
+  CVyrTempDir dir;
+  VyrWriteGif(dir.File("interlaced.gif"), 1, 11, grays, {{0, 0, 1, 11, indices, -1, DISPOSAL_UNSPECIFIED}}, true);
+  const std::vector<CVyrImage> pages = VyrReadPages(dir.File("interlaced.gif"), VYR_FORMAT_GIF);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].GetChannels(), 1);
+  for (int y = 0; y < 11; ++y) {
+    EXPECT_EQ(pages[0].GetValue(0, y), 10 * y) << "row " << y;
+  }
+}
+
+TEST(VyrImageFile, ReadsOnePageOrEachInTurn) {
+  CVyrTempDir dir;
+  VyrWriteGif(dir.File("anim.gif"), 2, 1, kPalette,
+              {{0, 0, 2, 1, {1, 2}, -1, DISPOSAL_UNSPECIFIED},
+               {0, 0, 1, 1, {3}, -1, DISPOSE_PREVIOUS},
+               {1, 0, 1, 1, {4}, -1, DISPOSAL_UNSPECIFIED}});
+  CVyrImageFile writer;
+  ASSERT_TRUE(writer.Write(dir.File("stack.tif"),
+                           {VyrMakePattern(3, 2, VYR_PIXEL_U16, 1, 0), VyrMakePattern(3, 2, VYR_PIXEL_U16, 1, 1),
+                            VyrMakePattern(3, 2, VYR_PIXEL_U16, 1, 2)}));
+  for (const char* name : {"anim.gif", "stack.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    const std::vector<CVyrImage> all = VyrReadPages(path);
+    ASSERT_EQ(all.size(), 3u);
+    CVyrImageFile file;
+    for (int p = 0; p < 3; ++p) {
+      CVyrImage page;
+      ASSERT_TRUE(file.ReadPage(path, p, &page)) << file.GetError();
+      EXPECT_TRUE(VyrSameImage(all[static_cast<std::size_t>(p)], page)) << "page " << p;
+      EXPECT_EQ(file.GetPageCount(), 3);
+    }
+    std::vector<int> order;
+    ASSERT_TRUE(file.ReadEach(path, [&](int index, CVyrImage&& page) {
+      EXPECT_TRUE(VyrSameImage(all[static_cast<std::size_t>(index)], page)) << "page " << index;
+      order.push_back(index);
+    }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    CVyrImage kept;
+    kept.Create(1, 1, VYR_PIXEL_U8);
+    EXPECT_FALSE(file.ReadPage(path, 3, &kept));
+    EXPECT_EQ(file.GetError(), path + ": has 3 pages, no page 3");
+    EXPECT_EQ(file.GetPageCount(), 3);
+    EXPECT_EQ(kept.GetWidth(), 1);
+  }
+}
+
 TEST(VyrGifFile, ReadsGrayTablesAsGrayAndRefusesBadFiles) {
   CVyrTempDir dir;
   const std::vector<std::uint8_t> grays = {0, 0, 0, 90, 90, 90, 255, 255, 255};
@@ -127,14 +258,15 @@ TEST(VyrGifFile, ReadsGrayTablesAsGrayAndRefusesBadFiles) {
   VyrExpectReadError(dir.File("cut.gif"), "truncated or corrupt GIF");
   VyrWriteBytes(dir.File("header.gif"), three.substr(0, 13));
   VyrExpectReadError(dir.File("header.gif"), "truncated or corrupt GIF");
-  // Three RGB pages of 192 bytes: the frames declare more than 500 bytes.
+  // Three RGB pages of 192 bytes and 256 for each page's object: more than
+  // 1000 bytes.
   CVyrImageFile file;
   SVyrReadLimits limits;
-  limits.maxTotalBytes = 500;
+  limits.maxTotalBytes = 1000;
   file.SetLimits(limits);
   std::vector<CVyrImage> pages;
   EXPECT_FALSE(file.Read(dir.File("three.gif"), &pages));
-  EXPECT_NE(file.GetError().find("the frames up to frame 2 declare 576 bytes, more than the limit of 500"),
+  EXPECT_NE(file.GetError().find("the frames up to frame 2 declare 1344 bytes, more than the limit of 1000"),
             std::string::npos)
       << file.GetError();
 }

@@ -63,7 +63,7 @@ TEST(VyrPngFile, ExpandsPaletteLowBitGrayAndTransparency) {
   }
 }
 
-TEST(VyrPngFile, ReadsAGrayPaletteAsOneGrayChannel) {
+TEST(VyrPngFile, ReadsAGrayPaletteAsOneGrayChannelAndAnyOtherAsRgb) {
   CVyrTempDir dir;
   const std::string grays = VyrPngChunk("PLTE", std::string("\x00\x00\x00\x80\x80\x80\xff\xff\xff", 9));
   struct SCase {
@@ -77,6 +77,12 @@ TEST(VyrPngFile, ReadsAGrayPaletteAsOneGrayChannel) {
       {"8-bit indices", VyrCraftPng(4, 1, 8, 3, std::string("\0\x02\x00\x01\x03", 5), grays), 1, {255, 0, 128, 0}},
       // 2-bit indices 2, 0, 1, 1 packed into one byte.
       {"2-bit indices", VyrCraftPng(4, 1, 2, 3, std::string("\0\x85", 2), grays), 1, {255, 0, 128, 128}},
+      // Red equal to green is not enough: blue differs.
+      {"one colour entry",
+       VyrCraftPng(4, 1, 8, 3, std::string("\0\x02\x00\x01\x03", 5),
+                   VyrPngChunk("PLTE", std::string("\x00\x00\x00\x80\x80\x81\xff\xff\xff", 9))),
+       3,
+       {255, 255, 255, 0, 0, 0, 128, 128, 129, 0, 0, 0}},
       {"with transparency",
        VyrCraftPng(4, 1, 8, 3, std::string("\0\x02\x00\x01\x03", 5), grays + VyrPngChunk("tRNS", "\x10\x20")),
        2,

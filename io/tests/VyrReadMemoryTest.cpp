@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -75,6 +78,11 @@ TEST(VyrReadMemory, ALyingFileCostsWhatItHolds) {
       {"PNG: header only", VyrCraftPng(kGiBSide, kGiBSide, 8, 0, ""), "truncated or corrupt PNG"},
       {"PNG: interlaced, header only", VyrCraftPng(kGiBSide, kGiBSide, 8, 0, "", "", 1), "truncated or corrupt PNG"},
       {"JPEG: header only", HeaderOnlyJpeg(16384, 16384), "truncated or corrupt JPEG"},
+      // The signature and header of a PNG, then a text chunk that declares
+      // 2^31 - 1 bytes and holds 3.
+      {"PNG: a text chunk of 2 GiB, 3 bytes of it",
+       VyrCraftPng(1, 1, 8, 0, std::string(2, '\0')).substr(0, 33) + std::string("\x7f\xff\xff\xfftEXtabc", 11),
+       "truncated or corrupt PNG"},
   };
   CVyrTempDir dir;
   for (const SCase& c : cases) {
@@ -83,6 +91,78 @@ TEST(VyrReadMemory, ALyingFileCostsWhatItHolds) {
     VyrWriteBytes(path, c.bytes);
     EXPECT_EQ(VyrRunWithAddressSpaceLimit(kHeadroom, [&] { return ReadExpectingError(path, c.message); }), 0);
   }
+}
+
+// A 2048 x 2048 gray PNG after 40 compressed text chunks of 4 MiB of text
+// each: 160 MiB of text in a file of 170 KB.
+std::string TextBombPng() {
+  const std::string text(std::size_t{4} << 20, 'a');
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string packed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+            static_cast<uLong>(text.size()), 9);
+  packed.resize(size);
+  std::string chunks;
+  for (int i = 0; i < 40; ++i) {
+    chunks += VyrPngChunk("zTXt", std::string("key\0\0", 5) + packed);
+  }
+  std::string rows;
+  for (int y = 0; y < 2048; ++y) {
+    rows += std::string(2049, '\0'); // filter byte, then the row
+  }
+  return VyrCraftPng(2048, 2048, 8, 0, rows, chunks);
+}
+
+TEST(VyrReadMemory, ChunksNotReadCostNothing) {
+  if (!VyrCanLimitAddressSpace()) {
+    GTEST_SKIP() << "an address-space limit cannot work under this tool";
+  }
+  CVyrTempDir dir;
+  VyrWriteBytes(dir.File("text.png"), TextBombPng());
+  const int code = VyrRunWithAddressSpaceLimit(kHeadroom, [&] {
+    CVyrImageFile file;
+    std::vector<CVyrImage> pages;
+    if (!file.Read(dir.File("text.png"), &pages)) {
+      std::fprintf(stderr, "%s\n", file.GetError().c_str());
+      return 2;
+    }
+    return pages.size() == 1 && pages[0].GetWidth() == 2048 && pages[0].GetValue(2047, 2047) == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// 1000 frames of one pixel each on a 1024 x 1024 screen, frame i at (i, i):
+// 1 GiB of pages in a file of 20 KB.
+TEST(VyrReadMemory, GifFramesAreComposedOneByOne) {
+  if (!VyrCanLimitAddressSpace()) {
+    GTEST_SKIP() << "an address-space limit cannot work under this tool";
+  }
+  std::vector<SVyrGifFrame> frames;
+  for (int i = 0; i < 1000; ++i) {
+    frames.push_back({i, i, 1, 1, {1}, -1, DISPOSAL_UNSPECIFIED});
+  }
+  CVyrTempDir dir;
+  const std::string path = dir.File("frames.gif");
+  VyrWriteGif(path, 1024, 1024, {0, 0, 0, 255, 255, 255}, frames);
+  const int code = VyrRunWithAddressSpaceLimit(kHeadroom, [&] {
+    CVyrImageFile file;
+    CVyrImage page;
+    if (!file.ReadPage(path, 999, &page)) {
+      std::fprintf(stderr, "%s\n", file.GetError().c_str());
+      return 2;
+    }
+    // Every frame so far is on the last page.
+    if (page.GetChannels() != 1 || page.GetValue(0, 0) != 255 || page.GetValue(999, 999) != 255 ||
+        page.GetValue(1000, 1000) != 0) {
+      return 3;
+    }
+    int seen = 0;
+    const bool read = file.ReadEach(path, [&](int index, CVyrImage&& each) {
+      seen += index == seen && each.GetValue(index, index) == 255 && each.GetValue(index + 1, index + 1) == 0;
+    });
+    return read && seen == 1000 ? 0 : 4;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST(VyrReadMemory, InfoDecodesNoPixel) {

@@ -7,7 +7,8 @@
 //     images become RGB, or gray when every palette entry is a gray; gray
 //     below 8 bits becomes 8-bit gray, and a transparency chunk becomes an
 //     alpha channel. 16-bit samples, stored big-endian in the file, arrive as
-//     numbers in the host's order.
+//     numbers in the host's order. Text, colour profiles and the other
+//     ancillary chunks of variable length are skipped unread.
 //   - TIFF (libtiff): every page of a stack, in strips or tiles, 1 to 4
 //     channels (gray, gray + extra sample, RGB, RGB + extra sample),
 //     interleaved or in separate planes. 8- and 16-bit unsigned samples stay
@@ -16,13 +17,18 @@
 //     both exactly. Min-is-white gray of unsigned integers is inverted
 //     (white = 0); other layouts (1-bit, palette, CMYK, YCbCr, Lab, 64-bit
 //     integers) are refused by name.
-//   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused.
+//   - JPEG (libjpeg): 8-bit gray or RGB; CMYK and YCCK are refused, and so
+//     is a progressive file whose scans would decode its blocks more than
+//     32 times over (which bounds the time to decode).
 //   - GIF (giflib): every frame as a page of the logical screen, composed as
 //     the frame's disposal says: 8-bit RGB, or gray when every colour table
-//     entry is a gray, with alpha when a frame has a transparent colour.
+//     entry is a gray, with alpha when a composed page is transparent
+//     somewhere. The frames are composed one after the other on one screen:
+//     a page is kept only when asked for, and no frame after the last page
+//     asked for is decoded.
 // Before anything is allocated for the pixels, the declared size of every
 // page, and of all pages together, is compared with SVyrReadLimits; a file
-// that declares more is refused. A truncated or corrupt file is an error,
+// that declares more is refused, whichever of its pages are read. A truncated or corrupt file is an error,
 // never a partial image, and costs about the pixels it holds: a page's
 // memory grows with the rows decoded.
 //
@@ -48,6 +54,7 @@
 #include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,8 +75,21 @@ public:
   /// is truncated or corrupt, or holds a sample format listed as unsupported
   /// above.
   bool Read(const std::string& path, std::vector<CVyrImage>* pages);
+  /// Page `page` (from 0) of the file at `path` into `*image`; the other
+  /// pages' declarations are checked against the limits as for Read, but
+  /// only this page (and, in a GIF, the frames before it) is decoded. False,
+  /// with `*image` untouched, where the headers would fail Read, when this
+  /// page is truncated or corrupt, and when the file has no such page
+  /// (GetPageCount() then says how many it has).
+  bool ReadPage(const std::string& path, int page, CVyrImage* image);
+  /// Every page of the file at `path`, handed to `take` (with its index) as
+  /// soon as it is decoded, so that the caller need not hold them all. On a
+  /// failure the pages already handed over are the caller's to drop.
+  bool ReadEach(const std::string& path, const std::function<void(int page, CVyrImage&& image)>& take);
   /// What every page of the file at `path` declares, into `*formats`
-  /// (replacing its content), without decoding any pixel. False, with
+  /// (replacing its content), without keeping any pixel (only a GIF with a
+  /// transparent colour is decoded, its frames' opacity composed on one byte
+  /// a pixel, to tell whether its pages have alpha). False, with
   /// `*formats` untouched, where Read would refuse the headers: a missing,
   /// unreadable or unsupported file, or one that declares more than the
   /// limits. A file whose pixels are truncated may pass here and fail Read.
@@ -110,16 +130,25 @@ public:
   EVyrImageFormat GetFormat() const noexcept { return m_eFormat; }
   /// The reason of the last failure, starting with the file name.
   const std::string& GetError() const noexcept { return m_Error; }
+  /// The pages of the last file read, or of the file ReadPage found without
+  /// the page asked for; 0 after any other failure.
+  int GetPageCount() const noexcept { return m_nPageCount; }
 
   /// The format a file name's extension stands for (case-insensitive .png,
   /// .tif, .tiff); VYR_FORMAT_NONE for any other.
   static EVyrImageFormat FormatFromName(const std::string& path);
+  /// The name of `format`, as "PNG"; "unknown" for VYR_FORMAT_NONE.
+  static const char* FormatName(EVyrImageFormat format) noexcept;
+  /// The names of every format read, as "PNG, TIFF, JPEG or GIF".
+  static std::string FormatNames();
 
 private:
   bool Fail(const std::string& path, const std::string& reason);
-  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, std::vector<CVyrImage>* pages);
+  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, int first, int last,
+                const std::function<void(int, CVyrImage&&)>& take);
 
   SVyrReadLimits m_Limits;
   EVyrImageFormat m_eFormat;
+  int m_nPageCount;
   std::string m_Error;
 };

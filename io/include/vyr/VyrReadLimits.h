@@ -18,6 +18,13 @@ struct SVyrReadLimits {
   std::uint32_t maxDimension = 1000000;
   /// Largest decoded page, in bytes.
   std::uint64_t maxPageBytes = std::uint64_t{1} << 30;
-  /// Largest decoded file (every page of a stack together), in bytes.
+  /// Largest decoded file (every page of a stack together), in bytes. Each
+  /// frame of a GIF file counts kPageOverheadBytes beyond its pixels: a frame
+  /// can take as few as 12 bytes of the file, so that a file of many tiny
+  /// frames would otherwise hold far more than it declares.
   std::uint64_t maxTotalBytes = std::uint64_t{1} << 32;
+
+  /// What one page costs beyond its pixels: the image object, its allocation
+  /// and its place in the list of pages.
+  static constexpr std::uint64_t kPageOverheadBytes = 256;
 };

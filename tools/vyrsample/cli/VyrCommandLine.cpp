@@ -4,7 +4,9 @@
 #include "VyrBandText.h"
 #include "VyrCommands.h"
 #include "VyrToolError.h"
+
 #include "VyrViewCommand.h"
+#include <vyr/VyrImageFile.h>
 
 #include <vyr/VyrProfiler.h>
 
@@ -151,7 +153,7 @@ void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
 void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& help, const std::string& examples) {
   CLI::App* app = m_App.add_subcommand(VyrRegionKindName(kind), help);
   app->footer("Examples:\n" + examples + "\n" + kProfileOutputs);
-  app->add_option("IMAGE", m_Profile.image, "PNG or TIFF file")->required();
+  app->add_option("IMAGE", m_Profile.image, CVyrImageFile::FormatNames() + " file")->required();
   if (kind == VYR_REGION_LINE) {
     // Numbers here; whether they must be integers depends on --spacing.
     const std::vector<std::string> names = VyrRegionArgumentNames(kind);
@@ -223,7 +225,7 @@ void CVyrCommandLine::AddInjectCommand() {
                     "pixel type (--value nan is refused for integer images); samples outside the\n"
                     "image are skipped. The copy keeps every page; its format follows OUT's\n"
                     "extension, and OUT may be IMAGE itself.");
-  m_pInject->add_option("IMAGE", m_Inject.image, "PNG or TIFF file")->required();
+  m_pInject->add_option("IMAGE", m_Inject.image, CVyrImageFile::FormatNames() + " file")->required();
   CLI::Option_group* source = m_pInject->add_option_group("values", "what to write");
   source->add_option("--values", m_Inject.valuesFile, "CSV file of values, one row per sample");
   source->add_option("--value", m_Inject.value, "one value for every sample and channel");
@@ -252,7 +254,7 @@ void CVyrCommandLine::AddInjectCommand() {
 void CVyrCommandLine::AddInfoCommand() {
   m_pInfo = m_App.add_subcommand("info", "Print the size, pixel type, channels and pages of an image");
   m_pInfo->footer("Examples:\n  vyrsample info stack.tif\n  vyrsample info cells.png");
-  m_pInfo->add_option("IMAGE", m_Info.image, "PNG or TIFF file")->required();
+  m_pInfo->add_option("IMAGE", m_Info.image, CVyrImageFile::FormatNames() + " file")->required();
 }
 
 SVyrRegionShape CVyrCommandLine::ParsedRegion(const std::vector<SRegionCommand>& commands) const {

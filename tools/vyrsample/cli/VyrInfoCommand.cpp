@@ -3,6 +3,8 @@
 #include "VyrImageLoading.h"
 #include "VyrToolCalibration.h"
 
+#include <vyr/VyrImageFile.h>
+
 #include <cstdio>
 
 namespace {
@@ -26,23 +28,13 @@ const char* ChannelsName(int channels) {
   }
 }
 
-const char* FormatName(EVyrImageFormat format) {
-  switch (format) {
-  case VYR_FORMAT_PNG: return "PNG";
-  case VYR_FORMAT_TIFF: return "TIFF";
-  case VYR_FORMAT_JPEG: return "JPEG";
-  case VYR_FORMAT_GIF: return "GIF";
-  default: return "unknown";
-  }
-}
-
 } // namespace
 
 int VyrRunInfo(const SVyrInfoRequest& request) {
   EVyrImageFormat format = VYR_FORMAT_NONE;
   // The headers only: no pixel is decoded to describe the pages.
   const std::vector<SVyrPageFormat> pages = VyrLoadPageFormats(request.image, &format);
-  std::printf("%s: %s, %zu %s\n", request.image.c_str(), FormatName(format), pages.size(),
+  std::printf("%s: %s, %zu %s\n", request.image.c_str(), CVyrImageFile::FormatName(format), pages.size(),
               pages.size() == 1 ? "page" : "pages");
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const SVyrPageFormat& page = pages[i];

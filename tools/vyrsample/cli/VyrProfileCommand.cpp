@@ -29,8 +29,16 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
 
-  std::vector<CVyrImage> pages = VyrLoadPages(request.image);
-  CVyrImage& page = VyrSelectPage(pages, request.page, request.image);
+  // Every page for a kymograph, otherwise the one profiled only.
+  std::vector<CVyrImage> pages;
+  int pageCount = 0;
+  if (kymograph != nullptr) {
+    pages = VyrLoadPages(request.image);
+    pageCount = static_cast<int>(pages.size());
+  } else {
+    pages.push_back(VyrLoadPage(request.image, request.page, &pageCount));
+  }
+  CVyrImage& page = kymograph != nullptr ? VyrSelectPage(pages, request.page, request.image) : pages[0];
   // The overlay's size is settled before any work.
   const SVyrOverlaySize overlaySize = overlay == nullptr
                                           ? SVyrOverlaySize{0, 0}
@@ -56,7 +64,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
   if (plot != nullptr) {
     CVyrFileSink sink(plot->GetStream(), plot->GetPath());
-    VyrWritePlot(profile, VyrPlotTitle(request, pages.size()),
+    VyrWritePlot(profile, VyrPlotTitle(request, static_cast<std::size_t>(pageCount)),
                  VyrIsSvgName(plot->GetPath()) ? VYR_PLOT_SVG : VYR_PLOT_PNG, sink);
   }
   if (overlay != nullptr) {

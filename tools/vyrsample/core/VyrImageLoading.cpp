@@ -16,6 +16,29 @@ std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* fo
   return pages;
 }
 
+namespace {
+
+[[noreturn]] void ThrowNoSuchPage(int page, int count, const std::string& path) {
+  const std::string range =
+      count == 1 ? "1 page (0)" : std::to_string(count) + " pages (0 to " + std::to_string(count - 1) + ")";
+  throw CVyrToolError("--page " + std::to_string(page) + ": " + path + " has " + range);
+}
+
+} // namespace
+
+CVyrImage VyrLoadPage(const std::string& path, int page, int* pageCount) {
+  CVyrImageFile file;
+  CVyrImage image;
+  if (!file.ReadPage(path, page, &image)) {
+    if (file.GetPageCount() > 0) {
+      ThrowNoSuchPage(page, file.GetPageCount(), path);
+    }
+    throw CVyrToolError(file.GetError());
+  }
+  *pageCount = file.GetPageCount();
+  return image;
+}
+
 std::vector<SVyrPageFormat> VyrLoadPageFormats(const std::string& path, EVyrImageFormat* format) {
   CVyrImageFile file;
   std::vector<SVyrPageFormat> formats;
@@ -31,9 +54,7 @@ std::vector<SVyrPageFormat> VyrLoadPageFormats(const std::string& path, EVyrImag
 CVyrImage& VyrSelectPage(std::vector<CVyrImage>& pages, int page, const std::string& path) {
   const auto count = static_cast<int>(pages.size());
   if (page < 0 || page >= count) {
-    const std::string range =
-        count == 1 ? "1 page (0)" : std::to_string(count) + " pages (0 to " + std::to_string(count - 1) + ")";
-    throw CVyrToolError("--page " + std::to_string(page) + ": " + path + " has " + range);
+    ThrowNoSuchPage(page, count, path);
   }
   return pages[static_cast<std::size_t>(page)];
 }

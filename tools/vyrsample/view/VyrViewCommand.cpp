@@ -2,7 +2,9 @@
 
 #include "VyrArgumentChecks.h"
 #include "VyrToolError.h"
+
 #include "VyrViewServer.h"
+#include <vyr/VyrImageFile.h>
 
 #include <atomic>
 #include <csignal>
@@ -22,7 +24,7 @@ CLI::App* VyrAddViewCommand(CLI::App& app, SVyrViewRequest* request) {
                "without the token, or addressed to another host name, are refused; the\n"
                "server reads nothing but IMAGE. The page's downloads and its \"copy command\"\n"
                "give the bytes and the command line of `vyrsample line|circle|arc|path`.");
-  view->add_option("IMAGE", request->image, "PNG or TIFF file")->required();
+  view->add_option("IMAGE", request->image, CVyrImageFile::FormatNames() + " file")->required();
   view->add_option("--port", request->port, "port on 127.0.0.1 (default 0: a free one)")->check(CLI::Range(0, 65535));
   view->add_option("--page", request->page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   return view;

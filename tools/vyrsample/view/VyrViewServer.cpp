@@ -81,7 +81,8 @@ void Refuse(SVyrHttpResponse& res, int status, const std::string& reason) {
 struct CVyrViewServer::SImpl {
   std::string image;
   int pageIndex = 0;
-  std::vector<CVyrImage> pages;
+  CVyrImage shown; // the page viewed, the only one read
+  int pageCount = 0;
   CVyrImage* page = nullptr;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
@@ -109,8 +110,8 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   SImpl& s = *m_pImpl;
   s.image = image;
   s.pageIndex = page;
-  s.pages = VyrLoadPages(image);
-  s.page = &VyrSelectPage(s.pages, page, image);
+  s.shown = VyrLoadPage(image, page, &s.pageCount);
+  s.page = &s.shown;
   s.profiler = std::make_unique<CVyrProfiler>(s.page);
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 
@@ -218,7 +219,7 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (const SVyrViewAsset* asset = VyrFindViewAsset(req.path); asset != nullptr && !post) {
       res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->type);
     } else if (req.path == "/api/info") {
-      res.set_content(VyrViewInfoJson(image, *page, pages.size(), pageIndex), kJson);
+      res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex), kJson);
     } else if (req.path == "/api/picture.png") {
       res.set_content(picture, "image/png");
     } else if (req.path == "/api/pixel") {
@@ -293,7 +294,7 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
     if (std::string_view(download->what) == "overlay.png") {
       reading.lock();
     }
-    bytes = VyrMakeViewDownload(*download, profile, request, *page, pages.size());
+    bytes = VyrMakeViewDownload(*download, profile, request, *page, static_cast<std::size_t>(pageCount));
   }
   res.set_header("Content-Disposition", std::string("attachment; filename=\"") + download->fileName + "\"");
   res.set_content(bytes, download->type);
