@@ -235,9 +235,11 @@ double InvertArc(const SCubic& c, double u0, double u1, double length, double ta
   double lo = u0;
   double hi = u1;
   double u = length > 0.0 ? u0 + (u1 - u0) * (target / length) : u0;
+  // Within rounding of the interval's length, however long it is.
+  const double tolerance = 1e-12 * (1.0 + length);
   for (int iter = 0; iter < 100; ++iter) {
     const double f = c.Length(u0, u) - target;
-    if (std::fabs(f) <= 1e-12) {
+    if (std::fabs(f) <= tolerance) {
       break;
     }
     if (f < 0.0) {

@@ -23,7 +23,9 @@
 //     of the segment it ends to that of the next, a fan of perpendiculars
 //     like a round line join, as many steps as keep the band's outer path
 //     within one pixel a step (ceil((width - 1) / 2 * angle)), so that the
-//     band covers the thick polyline's outer corner;
+//     band covers the thick polyline's outer corner (the fan's inner halves
+//     cross at the vertex, so they read the inner corner again, as every
+//     set of perpendiculars turning about a point does);
 //   - a spline through two or more vertices: the natural cubic spline of x
 //     and of y over the knots t0 = 0, t(i+1) = t(i) + sqrt(|v(i+1) - v(i)|)
 //     (the curve of ImageJ's Fit Spline), sampled at one-pixel steps of arc
