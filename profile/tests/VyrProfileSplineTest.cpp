@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -117,8 +118,10 @@ TEST(VyrProfileSpline, LiesOnImageJsFitSpline) {
       double best = std::numeric_limits<double>::infinity();
       std::size_t where = at;
       // Points of a closed curve lie near both of its ends: each is sought
-      // from the last one's place on.
-      for (std::size_t i = at; i + 1 < curve.size(); ++i) {
+      // from the last one's place on, within 64 pixels of arc (ImageJ's
+      // points lie a few apart).
+      const std::size_t end = std::min(curve.size() - 1, at + 64 * kFine);
+      for (std::size_t i = at; i < end; ++i) {
         const double d = DistanceToSegment(p, curve[i], curve[i + 1]);
         if (d < best) {
           best = d;
