@@ -7,7 +7,7 @@
 //   CVyrProfilePath ring;
 //   ring.SetRegion(circle);                       // the circle's own samples
 //
-// Three kinds of path:
+// Four kinds of path:
 //   - a region's samples (a CVyrRxLine, or a CVyrRxArc's circle or arc),
 //     exactly as the region computes them. The normal of a line is its
 //     perpendicular; that of a circle or arc points from the centre outward
@@ -18,7 +18,20 @@
 //     the last one the end point itself);
 //   - a polyline of two or more vertices, each segment sampled as an
 //     inclusive line, a shared vertex once (with the normal of the segment it
-//     ends).
+//     ends). With JOIN_ROUND the band bends through each vertex instead: the
+//     vertex is repeated with normals turned in equal steps from the normal
+//     of the segment it ends to that of the next, a fan of perpendiculars
+//     like a round line join, as many steps as keep the band's outer path
+//     within one pixel a step (ceil((width - 1) / 2 * angle)), so that the
+//     band covers the thick polyline's outer corner (the fan's inner halves
+//     cross at the vertex, so they read the inner corner again, as every
+//     set of perpendiculars turning about a point does);
+//   - a spline through two or more vertices: the natural cubic spline of x
+//     and of y over the knots t0 = 0, t(i+1) = t(i) + sqrt(|v(i+1) - v(i)|)
+//     (the curve of ImageJ's Fit Spline), sampled at one-pixel steps of arc
+//     length from the first vertex, the last sample on the last vertex
+//     itself (the last step between 1e-6 and 1 + 1e-6 pixels), with the
+//     normal of the curve's own tangent at each sample.
 // A line's normal is (dy, -dx) / length: with y running down the image, it
 // points to the left of the direction of travel as seen on the screen.
 #pragma once
@@ -36,6 +49,14 @@ public:
     ERR_TOO_FEW_POINTS = 2, ///< a polyline of fewer than two vertices
     ERR_NOT_FINITE = 3,     ///< a NaN or infinite coordinate
     ERR_TOO_LONG = 4,       ///< more than kMaxSamples samples
+    ERR_REPEATED_POINT = 5, ///< two consecutive vertices equal (a spline or a round join)
+    ERR_BAD_JOIN = 6,       ///< an unknown join, or a band width below 1
+  };
+
+  /// How the band of a polyline passes its vertices.
+  enum JOIN_TYPE : int {
+    JOIN_SEGMENT = 0, ///< each segment's own normal, a shared vertex once
+    JOIN_ROUND = 1,   ///< a fan of normals through each vertex's angle
   };
 
   /// Most samples a path may have (2^24).
@@ -65,6 +86,15 @@ public:
   ERR_TYPE SetLine(double x0, double y0, double x1, double y1, unsigned int count, const TVyrPhsPoint& normal);
   /// The polyline through `vertices`, in order. On failure the path is empty.
   ERR_TYPE SetPolyline(const TVyrPhsPointList& vertices);
+  /// The polyline through `vertices` with the band's `join`; JOIN_ROUND fans
+  /// its normals densely enough for a band of `width` (or narrower), and
+  /// refuses consecutive equal vertices. JOIN_SEGMENT is SetPolyline above.
+  /// On failure the path is empty.
+  ERR_TYPE SetPolyline(const TVyrPhsPointList& vertices, JOIN_TYPE join, int width);
+  /// The spline through `vertices`, in order, sampled at one-pixel steps of
+  /// its arc length. Refuses consecutive equal vertices. On failure the path
+  /// is empty.
+  ERR_TYPE SetSpline(const TVyrPhsPointList& vertices);
   /// Empties the path.
   void Clear() noexcept;
 

@@ -8,3 +8,4 @@
 #include <vyr/VyrProfilePath.h>
 #include <vyr/VyrProfileValues.h>
 #include <vyr/VyrProfiler.h>
+#include <vyr/VyrStraighten.h>
