@@ -1,6 +1,7 @@
 // VyrPyModule.cpp: the extension module vyrsampler._vyrsampler; its
 // docstrings are in VyrPyModuleDocs.cpp. A binding of another layer goes into
 // a file of its own with a Bind function called below.
+#include "VyrPyCalibration.h"
 #include "VyrPyConvert.h"
 #include "VyrPyGil.h"
 #include "VyrPyImage.h"
@@ -245,6 +246,9 @@ PYBIND11_MODULE(_vyrsampler, m) {
   BindRoiCoords(m);
   BindRegions(m);
   vyrpy::BindProfiles(m);
+#ifdef VYR_PYTHON_FILES
+  vyrpy::BindCalibration(m);
+#endif
   BindInternals(m);
   py::delattr(m, "__module__");
 }

@@ -9,9 +9,11 @@ import numpy as _np
 from . import _vyrsampler as _ext
 from ._vyrsampler import __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords
+from ._vyrsampler import Calibration, read_calibration
 
 __all__ = [
     "Arc",
+    "Calibration",
     "Circle",
     "Image",
     "InclusiveLine",
@@ -21,6 +23,7 @@ __all__ = [
     "RoiCoords",
     "earlier_edition",
     "profile_line",
+    "read_calibration",
 ]
 
 # --- Line(..., spacing="inclusive") -------------------------------------------

@@ -42,6 +42,7 @@
 // Every failure gives a one-line GetError() that starts with the file name.
 #pragma once
 
+#include <vyr/VyrCalibration.h>
 #include <vyr/VyrImage.h>
 #include <vyr/VyrImageFormat.h>
 #include <vyr/VyrPageFormat.h>
@@ -73,6 +74,27 @@ public:
   /// unreadable or unsupported file, or one that declares more than the
   /// limits. A file whose pixels are truncated may pass here and fail Read.
   bool ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats);
+
+  /// The calibration the file at `path` declares (see VyrCalibration.h),
+  /// from its headers, without decoding any pixel: OME-XML in the first
+  /// page's ImageDescription, else an ImageJ-style description with the
+  /// resolution tags, else TIFF resolution tags in inch or centimetre (none
+  /// for the unit "none" or 72 or 96 dpi), else PNG's pHYs chunk in metres.
+  /// Metadata that is bad (not a positive, finite, plausible size; an
+  /// unknown unit; OME-XML that is not well-formed) is ignored, with one line
+  /// per fault, starting with the file name, appended to `*warnings` (may be
+  /// null). JPEG and GIF files give no calibration. False, with
+  /// `*calibration` untouched, when the file cannot be opened or its headers
+  /// cannot be read.
+  bool ReadCalibration(const std::string& path, SVyrCalibration* calibration, std::vector<std::string>* warnings);
+  /// Gives the first page of the TIFF file at `path` (written by Write, not
+  /// yet renamed into place: out->GetTempPath()) `calibration`, as resolution
+  /// tags with the unit "none" and an ImageJ-style description, so that
+  /// ImageJ and ReadCalibration read it back. Nothing is changed without a
+  /// pixel size (calibration.HasPixelSize()). False when the file cannot be
+  /// rewritten, or a pixel size is beyond what a TIFF resolution (a ratio of
+  /// 32-bit integers) holds: above 2^32 - 1 units or below its reciprocal.
+  bool WriteCalibration(const std::string& path, const SVyrCalibration& calibration);
 
   /// Writes `pages` to `path` in the format of its extension, through a
   /// temporary file renamed into place. False, with nothing written, when

@@ -1,6 +1,7 @@
 #include "VyrCommands.h"
 
 #include "VyrImageLoading.h"
+#include "VyrToolCalibration.h"
 
 #include <cstdio>
 
@@ -47,6 +48,9 @@ int VyrRunInfo(const SVyrInfoRequest& request) {
     const SVyrPageFormat& page = pages[i];
     std::printf("page %zu: %d x %d, %s, %s\n", i, page.width, page.height, TypeName(page.type),
                 ChannelsName(page.channels));
+  }
+  for (const std::string& line : VyrDescribeCalibration(VyrLoadCalibration(request.image))) {
+    std::printf("%s\n", line.c_str());
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "VyrProfile.h"
 #include "VyrProfileOutputs.h"
 #include "VyrRegionFactory.h"
+#include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
@@ -74,6 +75,11 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     }
     CVyrImageFile file;
     if (!file.Write(kymograph, images)) {
+      throw CVyrToolError(file.GetError());
+    }
+    // The stack's scale, when it has one: x per sample step, y per frame.
+    const SVyrCalibration scale = VyrKymographCalibration(VyrLoadCalibration(request.image), profile.samples);
+    if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
     }
   }
