@@ -31,3 +31,9 @@ struct SVyrProfileStats {
 /// The statistics of every value of `profile` (all rows of a kept band),
 /// channel by channel. A channel without a counted value has NaN statistics.
 SVyrProfileStats VyrProfileStatistics(const SVyrProfile& profile);
+
+/// The statistics of one page's profile, for a run over every page.
+struct SVyrPageStats {
+  int page = 0;
+  SVyrProfileStats stats;
+};

@@ -79,3 +79,55 @@ SVyrCalibration VyrLoadCalibration(const std::string& path) {
   }
   return calibration;
 }
+
+SVyrProfileScale VyrResolveScale(const SVyrScaleRequest& request, const SVyrCalibration& file) {
+  SVyrProfileScale scale;
+  if (request.pixels) {
+    return scale;
+  }
+  if (file.IsSpatial()) {
+    scale.unit = file.unit;
+    scale.pixelWidth = file.pixel_width;
+    scale.pixelHeight = file.pixel_height;
+    scale.sliceSpacing = file.slice_spacing;
+    scale.source = VyrCalibrationSourceName(file.source);
+  }
+  if (file.HasFrameInterval()) {
+    scale.frameInterval = file.frame_interval;
+    scale.timeUnit = file.time_unit;
+  }
+  if (request.pixelWidth && request.pixelHeight && !request.unit.empty()) {
+    if (scale.unit != request.unit) {
+      scale.sliceSpacing = 0.0; // a spacing in another unit
+    }
+    scale.unit = request.unit;
+    scale.pixelWidth = *request.pixelWidth;
+    scale.pixelHeight = *request.pixelHeight;
+    scale.source = "options";
+  }
+  if (request.frameInterval) {
+    scale.frameInterval = *request.frameInterval;
+    scale.timeUnit = request.timeUnit.empty() ? "s" : request.timeUnit;
+  }
+  if (!scale.InUnits()) {
+    // Pages in time without a length unit: nothing to measure with.
+    return SVyrProfileScale();
+  }
+  return scale;
+}
+
+SVyrCalibration VyrCalibrationOf(const SVyrProfileScale& scale) {
+  SVyrCalibration calibration;
+  if (!scale.InUnits()) {
+    return calibration;
+  }
+  calibration.pixel_width = scale.pixelWidth;
+  calibration.pixel_height = scale.pixelHeight;
+  calibration.unit = scale.unit;
+  calibration.frame_interval = scale.frameInterval;
+  calibration.time_unit = scale.timeUnit;
+  calibration.slice_spacing = scale.sliceSpacing;
+  // Any source but none: the sizes are given.
+  calibration.source = VYR_CALIBRATION_IMAGEJ;
+  return calibration;
+}
