@@ -183,7 +183,9 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
     AddRegionArguments(app, kind);
   }
   app->add_flag("--nearest", m_Profile.nearest, "read the nearest pixel instead of interpolating bilinearly");
-  app->add_option("--width", m_Text.width, "parallel paths read one pixel apart across the path (default 1)")
+  app->add_option(
+         "--width", m_Text.width,
+         "parallel paths read one pixel apart across the path (default 1; in pixels, whatever the calibration)")
       ->type_name("INT")
       ->check(ProfileOptionCheck(ReadWidth, "a width", "1, 2, 3, ...", "N"));
   app->add_option("--reduce", m_Text.reduce, "what becomes of the values across the band (default mean)")

@@ -51,7 +51,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
   // Distances in the file's calibration, or the options' (the file's is
   // not read with --pixels).
-  const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(request.image);
+  const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(request.image, true);
   VyrApplyScale(profile, VyrResolveScale(request.scale, stack));
   // The statistics of every page, for a run over the stack.
   std::vector<SVyrPageStats> pageStats;

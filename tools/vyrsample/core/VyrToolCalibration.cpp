@@ -65,7 +65,7 @@ SVyrCalibration VyrKymographCalibration(const SVyrCalibration& stack, const TVyr
   return kymograph;
 }
 
-SVyrCalibration VyrLoadCalibration(const std::string& path) {
+SVyrCalibration VyrLoadCalibration(const std::string& path, bool oneLine) {
   CVyrImageFile file;
   SVyrCalibration calibration;
   std::vector<std::string> warnings;
@@ -73,6 +73,16 @@ SVyrCalibration VyrLoadCalibration(const std::string& path) {
     // The pages were read already: headers this reader cannot take are
     // metadata to ignore, not a reason to fail.
     warnings.push_back(file.GetError() + "; read without calibration");
+  }
+  if (oneLine && warnings.size() > 1) {
+    // The file's name once, the faults after it.
+    const std::string prefix = path + ": ";
+    std::string joined = warnings.front();
+    for (std::size_t i = 1; i < warnings.size(); ++i) {
+      const std::string& next = warnings[i];
+      joined += "; " + (next.rfind(prefix, 0) == 0 ? next.substr(prefix.size()) : next);
+    }
+    warnings.assign(1, joined);
   }
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "vyrsample: warning: %s\n", warning.c_str());

@@ -32,7 +32,8 @@ SVyrCalibration VyrKymographCalibration(const SVyrCalibration& stack, const TVyr
 /// each warning about its metadata printed to standard error as one line
 /// "vyrsample: warning: ...". A file whose headers cannot be read gives a
 /// warning and no calibration: the caller has read its pages already.
-SVyrCalibration VyrLoadCalibration(const std::string& path);
+/// `oneLine` puts every warning into one line, the file named once.
+SVyrCalibration VyrLoadCalibration(const std::string& path, bool oneLine = false);
 
 /// The scale a profile command measures its distances in: `file`'s
 /// calibration (that of the image) when it measures x and y in one length

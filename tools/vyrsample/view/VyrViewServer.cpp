@@ -114,7 +114,7 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   s.pageIndex = page;
   s.pages = VyrLoadPages(image);
   s.page = &VyrSelectPage(s.pages, page, image);
-  s.calibration = VyrLoadCalibration(image);
+  s.calibration = VyrLoadCalibration(image, true);
   s.profiler = std::make_unique<CVyrProfiler>(s.page);
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 

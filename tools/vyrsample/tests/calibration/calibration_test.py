@@ -226,12 +226,17 @@ def test_pixels_and_bad_metadata_give_todays_bytes(tmp_path):
     write(bad, stack(), imagej=True, resolution=(4, 4), metadata={"unit": "league"})
     notxml = tmp_path / "notxml.tif"
     write(notxml, stack(), description="<?xml version='1.0'?><OME><Pixels PhysicalSizeX='1'></OME>")
+    # Two faults, still one line; a size no microscope has.
+    two = tmp_path / "two.tif"
+    write(two, stack(), imagej=True, resolution=(4, 4), metadata={"unit": "league", "finterval": -1.0})
+    absurd = tmp_path / "absurd.tif"
+    write(absurd, stack(), ome=True, metadata={"axes": "TYX", "PhysicalSizeX": 1e30, "PhysicalSizeY": 1e30})
     for extra in ([], ["--format", "json"], ["--width", "3", "--stats"]):
         args = [3, 1, 30, 9, *extra]
         today = run("line", plain, *args)
         assert today.stderr == ""
         assert run("line", scaled, *args, "--pixels").stdout == today.stdout.replace(str(plain), str(scaled))
-        for name in (bad, notxml):
+        for name in (bad, notxml, two, absurd):
             done = run("line", name, *args)
             assert done.stdout == today.stdout.replace(str(plain), str(name))
             warnings = done.stderr.splitlines()
