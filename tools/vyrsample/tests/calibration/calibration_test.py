@@ -137,6 +137,11 @@ def test_kymograph_carries_the_scale_only_of_a_calibrated_stack(tmp_path):
     assert calibration_lines(tmp_path / "kscaled.tif") == [f"calibration: 0.25 {UM} x 0.5 s per pixel (ImageJ description)"]
     # Without a frame interval or slice spacing the rows count frames.
     assert calibration_lines(tmp_path / "kspatial.tif") == [f"calibration: 0.25 {UM} x 1 frame per pixel (ImageJ description)"]
+    # The options stand in for the stack's scale, or give a plain stack one.
+    given = ["--pixel-size", "0.5", "--unit", "nm", "--frame-interval", "20", "--time-unit", "msec"]
+    for name in ("plain", "scaled"):
+        run("line", tmp_path / f"{name}.tif", 0, 3, 39, 3, "--all-pages", "--kymograph", tmp_path / f"o{name}.tif", *given)
+        assert calibration_lines(tmp_path / f"o{name}.tif") == ["calibration: 0.5 nm x 20 ms per pixel (ImageJ description)"]
 
     # Along a diagonal of anisotropic pixels: x per sample step, each step sqrt((dx w)^2 + (dy h)^2).
     table = run("line", tmp_path / "scaled.tif", 0, 0, 30, 11, "--all-pages", "--kymograph", tmp_path / "kd.tif").stdout
