@@ -50,3 +50,45 @@ def test_bad_metadata_is_a_warning_and_a_missing_file_an_oserror(tmp_path):
     assert len(calibration.warnings) == 1 and calibration.warnings[0].startswith(str(path) + ": ")
     with pytest.raises(OSError, match="missing.tif: cannot open"):
         vs.read_calibration(tmp_path / "missing.tif")
+
+
+def test_distances_in_a_calibration_or_a_pixel_size(tmp_path):
+    image = vs.Image(np.zeros((20, 30)))
+    # Square pixels: exactly the pixel distances times the size.
+    square = vs.read_calibration(write(tmp_path / "square.tif", imagej=True, resolution=(10, 10), metadata={"unit": "um"}))
+    line = vs.Line(image, (1, 2), (27, 13))
+    pixels = line.distances()
+    assert pixels[0] == 0 and np.all(np.diff(pixels) > 0)
+    assert line.distances(square).tolist() == (pixels * 0.1).tolist()
+    assert line.distances(pixel_size=0.1).tolist() == (pixels * 0.1).tolist()
+    # Anisotropic: each step in both sizes. From (0, 0) to (3, 2) five samples
+    # (0.75, 0.5) pixels apart, 1.25 long in pixels of 1 x 2; then (0, 1), 2.
+    path = vs.Path(image, [(0, 0), (3, 2), (3, 3)])
+    assert path.distances(pixel_size=(1, 2)).tolist() == [0, 1.25, 2.5, 3.75, 5, 7]
+    tall = vs.read_calibration(write(tmp_path / "tall.tif", imagej=True, resolution=(4, 2), metadata={"unit": "um"}))
+    assert path.distances(tall).tolist() == path.distances(pixel_size=(0.25, 0.5)).tolist()
+    assert vs.Line(image, (0, 0), (3, 2), spacing="inclusive").distances(pixel_size=(1, 2))[-1] == 5
+    # A calibration without a pixel size measures in pixels, as vyrsample does.
+    none = vs.read_calibration(write(tmp_path / "none.tif"))
+    assert path.distances(none).tolist() == path.distances().tolist()
+
+
+@pytest.mark.parametrize(
+    "arguments, error",
+    [
+        (dict(pixel_size=0), ValueError),
+        (dict(pixel_size=-1.5), ValueError),
+        (dict(pixel_size=float("nan")), ValueError),
+        (dict(pixel_size=(1, 2, 3)), ValueError),
+        (dict(pixel_size=(1, float("inf"))), ValueError),
+        (dict(pixel_size="a"), ValueError),
+        (dict(calibration=0.5), TypeError),
+    ],
+    ids=["zero", "negative", "nan", "three", "infinite", "text", "not a calibration"],
+)
+def test_distances_refuse_a_bad_size(arguments, error):
+    path = vs.Path(vs.Image(np.zeros((4, 4))), [(0, 0), (3, 3)])
+    with pytest.raises(error):
+        path.distances(**arguments)
+    with pytest.raises(TypeError, match="not both"):
+        path.distances(calibration=object(), pixel_size=1)

@@ -9,6 +9,7 @@ from ._profile_line import profile_line
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
 from ._vyrsampler import Calibration, read_calibration
+from ._distances import distances as _distances
 
 __all__ = [
     "Arc",
@@ -27,3 +28,7 @@ __all__ = [
     "profile_line",
     "read_calibration",
 ]
+
+# Sampled (the base of the regions and the paths) measures its distances in
+# Python: they are numpy's cumulative sums of the samples' steps.
+Sampled.distances = _distances

@@ -8,6 +8,7 @@
 #include "VyrViewCommand.h"
 #include <vyr/VyrImageFile.h>
 
+#include <vyr/VyrCalibration.h>
 #include <vyr/VyrProfiler.h>
 
 #include <algorithm>
@@ -48,7 +49,20 @@ an inside column per offset (inside@-1, ...).
 profile layer (defaults: width 1, mean, order 1 or 0 with --nearest, mode
 constant, cval 0): samples whose band saw no pixel of the image are then gaps
 in the plot. Without them the region reads its own values: bilinear or
-nearest, 0 outside the image.)";
+nearest, 0 outside the image.
+
+Distances (the distance column, the plot's axis, length and max_at) are in
+the file's calibration when it has one (info prints it), each step between
+samples sqrt((dx w)^2 + (dy h)^2) for pixels of w x h; --pixel-size and
+--unit give one of your own, --pixels measures in pixels. --width counts
+pixels whatever the calibration.
+
+--stats follows the table with the profile's statistics per channel: length,
+count, mean, sample standard deviation (n - 1), min, max and max_at (the
+distance of the first maximum); in CSV a second table after a blank line
+(page,unit,length,count,mean,sd,min,max,max_at), in JSON "stats". --stats-only
+writes them alone. With --all-pages there is a row (JSON "page_stats") per
+page.)";
 
 CVyrToolError UsageError(const std::string& message) { return CVyrToolError(message, kUsageError); }
 
@@ -171,7 +185,9 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
     AddRegionArguments(app, kind);
   }
   app->add_flag("--nearest", m_Profile.nearest, "read the nearest pixel instead of interpolating bilinearly");
-  app->add_option("--width", m_Text.width, "parallel paths read one pixel apart across the path (default 1)")
+  app->add_option(
+         "--width", m_Text.width,
+         "parallel paths read one pixel apart across the path (default 1; in pixels, whatever the calibration)")
       ->type_name("INT")
       ->check(ProfileOptionCheck(ReadWidth, "a width", "1, 2, 3, ...", "N"));
   app->add_option("--reduce", m_Text.reduce, "what becomes of the values across the band (default mean)")
@@ -198,6 +214,23 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
       ->type_name("FLOAT")
       ->check(VyrNumberCheck())
       ->needs(overlay);
+  CLI::Option* pixels =
+      app->add_flag("--pixels", m_Profile.scale.pixels, "distances in pixels, whatever calibration the file has");
+  CLI::Option* size = app->add_option("--pixel-size", m_Text.pixelSize,
+                                      "the size of a pixel, W or W,H (x and y), in --unit, instead of the file's");
+  size->type_name("W[,H]")->excludes(pixels);
+  CLI::Option* unit = app->add_option("--unit", m_Text.unit, "the length unit of --pixel-size (nm, um, mm, cm, m, in)");
+  unit->needs(size);
+  size->needs(unit);
+  CLI::Option* interval =
+      app->add_option("--frame-interval", m_Text.frameInterval, "the time between pages, for --kymograph's rows")
+          ->type_name("T")
+          ->excludes(pixels);
+  app->add_option("--time-unit", m_Text.timeUnit, "the unit of --frame-interval (s, ms, min; default s)")
+      ->needs(interval);
+  CLI::Option* stats = app->add_flag("--stats", m_Profile.stats,
+                                     "add the profile's statistics: length, mean, sd, min, max, max_at per channel");
+  app->add_flag("--stats-only", m_Profile.statsOnly, "write the statistics without the profile")->excludes(stats);
   app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
   CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
@@ -331,10 +364,51 @@ void CVyrCommandLine::ReadProfileText() {
     const bool json = out.size() > 5 && CLI::detail::to_lower(out.substr(out.size() - 5)) == ".json";
     m_Profile.format = json ? "json" : "csv";
   }
+  ReadScaleText();
   if (m_Profile.region.kind == VYR_REGION_LINE) {
     ReadLineText();
   } else if (m_Profile.region.kind == VYR_REGION_PATH) {
     ReadPathText();
+  }
+}
+
+void CVyrCommandLine::ReadScaleText() {
+  SVyrScaleRequest& scale = m_Profile.scale;
+  const auto positive = [](const std::string& text, double* value) {
+    return VyrParseNumber(text, value) && std::isfinite(*value) && *value > 0.0;
+  };
+  if (!m_Text.pixelSize.empty()) {
+    const std::string& text = m_Text.pixelSize;
+    const std::size_t comma = text.find(',');
+    double w = 0.0;
+    double h = 0.0;
+    const bool read = comma == std::string::npos
+                          ? positive(text, &w)
+                          : positive(text.substr(0, comma), &w) && positive(text.substr(comma + 1), &h);
+    if (!read) {
+      throw UsageError("--pixel-size: '" + text + "' is not W or W,H (positive numbers)");
+    }
+    scale.pixelWidth = w;
+    scale.pixelHeight = comma == std::string::npos ? w : h;
+  }
+  if (!m_Text.unit.empty()) {
+    scale.unit = VyrNormaliseLengthUnit(m_Text.unit);
+    if (scale.unit.empty()) {
+      throw UsageError("--unit: '" + m_Text.unit + "' is not a length unit (nm, um, mm, cm, m, in)");
+    }
+  }
+  if (!m_Text.frameInterval.empty()) {
+    double t = 0.0;
+    if (!positive(m_Text.frameInterval, &t)) {
+      throw UsageError("--frame-interval: '" + m_Text.frameInterval + "' is not a positive number");
+    }
+    scale.frameInterval = t;
+  }
+  if (!m_Text.timeUnit.empty()) {
+    scale.timeUnit = VyrNormaliseTimeUnit(m_Text.timeUnit);
+    if (scale.timeUnit.empty()) {
+      throw UsageError("--time-unit: '" + m_Text.timeUnit + "' is not a time unit (s, ms, min)");
+    }
   }
 }
 

@@ -41,6 +41,7 @@ private:
   void ReadProfileText();
   void ReadLineText();
   void ReadPathText();
+  void ReadScaleText();
   // Empty when `word` names a subcommand; otherwise the one-line usage error,
   // naming the closest subcommand when one is a slip away.
   std::string SubcommandProblem(const std::string& word) const;
@@ -62,6 +63,7 @@ private:
   std::array<std::string, 4> m_LineText;
   std::vector<std::string> m_PathText;
   struct SProfileText {
-    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale;
+    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale, pixelSize, unit,
+        frameInterval, timeUnit;
   } m_Text;
 };

@@ -57,10 +57,20 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     region = VyrMakeRegion(request.region, &page, request.image);
     profile = VyrMeasureProfile(*region, page, bilinear);
   }
+  // Distances in the file's calibration, or the options' (the file's is
+  // not read with --pixels).
+  const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(request.image, true);
+  VyrApplyScale(profile, VyrResolveScale(request.scale, stack));
+  // The statistics of every page, for a run over the stack.
+  std::vector<SVyrPageStats> pageStats;
+  if (request.allPages && (request.stats || request.statsOnly)) {
+    pageStats = VyrPageStatistics(profile, request.region, bilinear, request.UsesProfiler() ? &path : nullptr, options,
+                                  pages, request.workers);
+  }
 
   if (table != nullptr) {
     CVyrFileSink sink(table->GetStream(), table->GetPath());
-    VyrWriteTable(profile, request, sink);
+    VyrWriteTable(profile, request, sink, pageStats);
   }
   if (plot != nullptr) {
     CVyrFileSink sink(plot->GetStream(), plot->GetPath());
@@ -86,7 +96,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
       throw CVyrToolError(file.GetError());
     }
     // The stack's scale, when it has one: x per sample step, y per frame.
-    const SVyrCalibration scale = VyrKymographCalibration(VyrLoadCalibration(request.image), profile.samples);
+    const SVyrCalibration scale = VyrKymographCalibration(VyrCalibrationOf(profile.scale), profile.samples);
     if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
     }
@@ -94,7 +104,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   outputs.CommitAll();
   if (table == nullptr) {
     CVyrFileSink sink(stdout, "standard output");
-    VyrWriteTable(profile, request, sink);
+    VyrWriteTable(profile, request, sink, pageStats);
     errno = 0;
     if (std::fflush(stdout) != 0) {
       throw CVyrToolError(std::string("standard output: cannot write (") + std::strerror(errno) + ")");

@@ -131,3 +131,33 @@ std::vector<CVyrImage> VyrMakePathKymograph(const CVyrProfilePath& path, const S
   });
   return kymographs;
 }
+
+std::vector<SVyrPageStats> VyrPageStatistics(const SVyrProfile& base, const SVyrRegionShape& shape, bool bilinear,
+                                             const CVyrProfilePath* path, const SVyrProfileOptions& options,
+                                             std::vector<CVyrImage>& pages, int workers) {
+  CheckPages(pages);
+  std::vector<SVyrPageStats> stats(pages.size());
+  VyrForEachPage(pages.size(), workers, [&](std::size_t p) {
+    SVyrProfile profile;
+    if (path != nullptr) {
+      profile = VyrMeasurePathProfile(*path, pages[p], options);
+    } else {
+      // The base's samples on this page: the same points, so the same
+      // inside flags.
+      CVyrImage values;
+      values.SetEmpty(VYR_PIXEL_F64, pages[p].GetChannels());
+      const auto region = VyrNewRegion(shape, &pages[p]);
+      region->SetPhysicalCoords(base.samples);
+      if (!region->ExtractImg(&values, bilinear)) {
+        throw CVyrToolError("--stats: the values of page " + std::to_string(p) + " cannot be read");
+      }
+      const auto* first = static_cast<const double*>(values.GetData());
+      profile.channels = values.GetChannels();
+      profile.values.assign(first, first + base.samples.GetSize() * static_cast<std::size_t>(profile.channels));
+      profile.inside = base.inside;
+    }
+    profile.distance = base.distance;
+    stats[p] = {static_cast<int>(p), VyrProfileStatistics(profile)};
+  });
+  return stats;
+}

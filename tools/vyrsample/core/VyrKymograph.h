@@ -10,6 +10,8 @@
 // worker adds what one page's profile needs.
 #pragma once
 
+#include "VyrProfile.h"
+#include "VyrProfileStats.h"
 #include "VyrRegionShape.h"
 
 #include <vyr/VyrImage.h>
@@ -41,3 +43,12 @@ CVyrImage VyrMakeKymograph(const SVyrRegionShape& shape, const TVyrPhsPointList&
 /// channel count or size, or a page cannot be read.
 std::vector<CVyrImage> VyrMakePathKymograph(const CVyrProfilePath& path, const SVyrProfileOptions& options,
                                             const std::vector<CVyrImage>& pages, int workers = 1);
+
+/// The statistics of every page's profile along the samples of `base` (the
+/// profile of one page, whose distances and scale they keep): read by the
+/// region of `shape` (bilinear or nearest) or, when `path` is not null,
+/// through the profile layer with `options`. In the exact doubles, not the
+/// kymograph's float32. Throws as the kymographs do.
+std::vector<SVyrPageStats> VyrPageStatistics(const SVyrProfile& base, const SVyrRegionShape& shape, bool bilinear,
+                                             const CVyrProfilePath* path, const SVyrProfileOptions& options,
+                                             std::vector<CVyrImage>& pages, int workers = 1);

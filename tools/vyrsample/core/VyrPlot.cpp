@@ -78,7 +78,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, EAlign a
   cairo_show_text(cr, text.c_str());
 }
 
-void DrawAxes(cairo_t* cr, const SPlotScales& s) {
+void DrawAxes(cairo_t* cr, const SPlotScales& s, const SVyrProfileScale& scale) {
   cairo_set_line_width(cr, 1.0);
   cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
   for (const double t : s.x.ticks) {
@@ -111,7 +111,7 @@ void DrawAxes(cairo_t* cr, const SPlotScales& s) {
   cairo_stroke(cr);
 
   cairo_set_font_size(cr, 12.0);
-  DrawText(cr, "distance along the path (pixels)", kLeft + kAreaWidth / 2, kHeight - 14, ALIGN_CENTRE);
+  DrawText(cr, VyrDistanceAxisLabel(scale), kLeft + kAreaWidth / 2, kHeight - 14, ALIGN_CENTRE);
   cairo_save(cr);
   cairo_translate(cr, 18, s.top + s.areaHeight / 2);
   cairo_rotate(cr, -M_PI / 2);
@@ -335,7 +335,7 @@ void Draw(cairo_t* cr, const SVyrProfile& profile, const std::string& title) {
   cairo_paint(cr);
   const SPlotScales scales = MakeScales(profile);
   DrawTitle(cr, title);
-  DrawAxes(cr, scales);
+  DrawAxes(cr, scales, profile.scale);
   DrawCurves(cr, profile, scales);
   DrawLegend(cr, profile.channels, scales);
   DrawBandNote(cr, profile, scales);
@@ -375,6 +375,10 @@ SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile) {
     high += pad;
   }
   return {VyrMakeAxisScale(0.0, length > 0.0 ? length : 1.0, 8, false), VyrMakeAxisScale(low, high, 6, true)};
+}
+
+std::string VyrDistanceAxisLabel(const SVyrProfileScale& scale) {
+  return "distance along the path (" + (scale.InUnits() ? scale.unit : std::string("pixels")) + ")";
 }
 
 void VyrWritePlot(const SVyrProfile& profile, const std::string& title, EVyrPlotFormat format, CVyrByteSink& out) {

@@ -33,6 +33,10 @@ struct SVyrPlotAxes {
 /// others a PNG.
 bool VyrIsSvgName(const std::string& path);
 
+/// The distance axis's label: "distance along the path (µm)", or
+/// "(pixels)" for a profile in pixels.
+std::string VyrDistanceAxisLabel(const SVyrProfileScale& scale);
+
 /// The axes the plot of `profile` draws.
 SVyrPlotAxes VyrPlotAxesOf(const SVyrProfile& profile);
 

@@ -4,6 +4,8 @@
 
 #include <vyr/VyrNearestPixel.h>
 
+#include <cmath>
+
 namespace {
 
 // The image's rule for reading a point: inside when its nearest pixel is.
@@ -40,15 +42,28 @@ SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool
 void VyrMeasureDistances(SVyrProfile& profile) {
   profile.distance.clear();
   profile.distance.reserve(profile.samples.GetSize());
+  const SVyrProfileScale& scale = profile.scale;
+  const double w = scale.pixelWidth;
+  const double h = scale.pixelHeight;
+  // Square pixels (and pixels themselves) scale the pixel distance: a
+  // calibrated distance is then exactly the pixel distance times the size.
+  const bool square = !scale.InUnits() || w == h;
   double along = 0.0;
   const TVyrPhsPoint* previous = nullptr;
   for (const TVyrPhsPoint& p : profile.samples) {
     if (previous != nullptr) {
-      along += std::hypot(p.x - previous->x, p.y - previous->y);
+      const double dx = p.x - previous->x;
+      const double dy = p.y - previous->y;
+      along += square ? std::hypot(dx, dy) : std::sqrt((dx * w) * (dx * w) + (dy * h) * (dy * h));
     }
-    profile.distance.push_back(along);
+    profile.distance.push_back(square && scale.InUnits() ? along * w : along);
     previous = &p;
   }
+}
+
+void VyrApplyScale(SVyrProfile& profile, const SVyrProfileScale& scale) {
+  profile.scale = scale;
+  VyrMeasureDistances(profile);
 }
 
 std::vector<std::string> VyrChannelNames(int channels) {

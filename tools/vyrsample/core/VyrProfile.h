@@ -13,12 +13,35 @@
 #include <string>
 #include <vector>
 
+/// The unit a profile's distances are measured in, and what else the
+/// calibration it came from says (VyrResolveScale in VyrToolCalibration.h).
+struct SVyrProfileScale {
+  /// The length unit ("µm", ...); empty for distances in pixels.
+  std::string unit;
+  /// The size of a pixel along x and y, in `unit`; 1 in pixels.
+  double pixelWidth = 1.0;
+  double pixelHeight = 1.0;
+  /// Where the sizes come from: the file's calibration source
+  /// ("ImageJ description", ...) or "options".
+  std::string source;
+  /// The time between pages, in `timeUnit`, and the distance between slices,
+  /// in `unit`; 0 when not known.
+  double frameInterval = 0.0;
+  std::string timeUnit;
+  double sliceSpacing = 0.0;
+
+  bool InUnits() const noexcept { return !unit.empty(); }
+};
+
 struct SVyrProfile {
   /// The path's samples, in path order.
   TVyrPhsPointList samples;
-  /// Distance along the path: 0 at the first sample, then the running sum of
-  /// the straight distances between consecutive samples.
+  /// Distance along the path in scale's unit: 0 at the first sample, then the
+  /// running sum of the straight distances between consecutive samples.
   std::vector<double> distance;
+  /// The unit of `distance`: pixels unless a calibration is applied
+  /// (VyrApplyScale).
+  SVyrProfileScale scale;
   /// The exact values, sample by sample, then row by row, then channel by
   /// channel: values[(i * rows + r) * channels + c].
   std::vector<double> values;
@@ -46,8 +69,13 @@ struct SVyrProfile {
 /// samples or the extraction fails.
 SVyrProfile VyrMeasureProfile(CVyrRxUnidim& region, const CVyrImage& image, bool bilinear);
 
-/// Fills profile.distance from profile.samples.
+/// Fills profile.distance from profile.samples in profile.scale's unit. For
+/// square pixels each distance is the pixel distance times the pixel size,
+/// exactly; otherwise each step counts sqrt((dx w)^2 + (dy h)^2).
 void VyrMeasureDistances(SVyrProfile& profile);
+
+/// Sets profile.scale to `scale` and measures the distances again.
+void VyrApplyScale(SVyrProfile& profile, const SVyrProfileScale& scale);
 
 /// Column names of the channels: "value"; "value", "alpha"; "red", "green",
 /// "blue"; "red", "green", "blue", "alpha".

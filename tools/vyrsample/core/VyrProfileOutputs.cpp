@@ -14,12 +14,27 @@ std::string BaseName(const std::string& path) {
 
 } // namespace
 
-void VyrWriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink) {
-  if (request.format == "json") {
-    VyrWriteJson(profile, request, sink);
-  } else {
+void VyrWriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink,
+                   const std::vector<SVyrPageStats>& pages) {
+  const bool json = request.format == "json";
+  if (!request.stats && !request.statsOnly) {
+    if (json) {
+      VyrWriteJson(profile, request, sink);
+    } else {
+      VyrWriteCsv(profile, sink);
+    }
+    return;
+  }
+  const std::vector<SVyrPageStats> stats =
+      pages.empty() ? std::vector<SVyrPageStats>{{request.page, VyrProfileStatistics(profile)}} : pages;
+  if (json) {
+    VyrWriteJson(profile, request, sink, stats, !request.statsOnly);
+    return;
+  }
+  if (!request.statsOnly) {
     VyrWriteCsv(profile, sink);
   }
+  VyrWriteCsvStats(profile, stats, sink, !request.statsOnly);
 }
 
 std::string VyrPlotTitle(const SVyrProfileRequest& request, std::size_t pages) {

@@ -10,13 +10,19 @@
 #include "VyrByteSink.h"
 #include "VyrProfile.h"
 #include "VyrProfileRequest.h"
+#include "VyrProfileStats.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 /// Writes the table of `profile` as request.format says: JSON for "json",
-/// CSV otherwise (VyrTableFormat.h).
-void VyrWriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink);
+/// CSV otherwise (VyrTableFormat.h). With request.stats the statistics
+/// follow (in CSV after a blank line); with request.statsOnly they come
+/// alone. They are those of `pages` (a run over every page), or when it is
+/// empty those of `profile`.
+void VyrWriteTable(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink,
+                   const std::vector<SVyrPageStats>& pages = {});
 
 /// "<image's file name> — <path>", ", page N" for a file of several pages,
 /// and the interpolation and band options in parentheses.

@@ -6,6 +6,7 @@
 
 #include "VyrBandRequest.h"
 #include "VyrRegionShape.h"
+#include "VyrScaleRequest.h"
 
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ struct SVyrProfileRequest {
   int page = 0;
   bool allPages = false;
   std::string kymograph;
+  /// The unit of the distances (VyrResolveScale).
+  SVyrScaleRequest scale;
+  /// --stats: the table is followed by the profile's statistics;
+  /// --stats-only: the statistics alone.
+  bool stats = false;
+  bool statsOnly = false;
 
   /// True when the profile goes through the profile layer (CVyrProfiler):
   /// for a path, an inclusive line, or any of the band's options. Otherwise

@@ -6,8 +6,10 @@
 #include "VyrPathProfile.h"
 #include "VyrToolError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -29,7 +31,61 @@ void EmitWhenFull(std::string& text, CVyrByteSink& sink) {
   }
 }
 
+const char* const kStatNames[] = {"count", "mean", "sd", "min", "max", "max_at"};
+
+// Statistic k of `stats` (in the order of kStatNames) for each channel.
+std::vector<double> StatValues(const SVyrProfileStats& stats, std::size_t k) {
+  switch (k) {
+  case 0: return std::vector<double>(stats.count.begin(), stats.count.end());
+  case 1: return stats.mean;
+  case 2: return stats.sd;
+  case 3: return stats.min;
+  case 4: return stats.max;
+  default: return stats.maxAt;
+  }
+}
+
+void AppendJsonStats(std::string& text, const SVyrProfileStats& stats) {
+  text += "\"length\": ";
+  VyrAppendJsonNumber(text, stats.length);
+  for (std::size_t k = 0; k < std::size(kStatNames); ++k) {
+    text += std::string(", \"") + kStatNames[k] + "\": [";
+    const std::vector<double> values = StatValues(stats, k);
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      text += c == 0 ? "" : ", ";
+      VyrAppendJsonNumber(text, values[c]);
+    }
+    text += "]";
+  }
+}
+
 } // namespace
+
+void VyrWriteCsvStats(const SVyrProfile& profile, const std::vector<SVyrPageStats>& pages, CVyrByteSink& sink,
+                      bool blankLineFirst) {
+  const std::vector<std::string> names = VyrChannelNames(profile.channels);
+  std::string text = blankLineFirst ? "\npage,unit,length" : "page,unit,length";
+  for (const char* stat : kStatNames) {
+    for (const std::string& name : names) {
+      text += std::string(",") + stat + (names.size() == 1 ? std::string() : "_" + name);
+    }
+  }
+  text += '\n';
+  const std::string unit = profile.scale.InUnits() ? profile.scale.unit : "pixel";
+  for (const SVyrPageStats& page : pages) {
+    text += std::to_string(page.page) + "," + unit + ",";
+    VyrAppendDouble(text, page.stats.length);
+    for (std::size_t k = 0; k < std::size(kStatNames); ++k) {
+      for (const double v : StatValues(page.stats, k)) {
+        text += ',';
+        VyrAppendDouble(text, v);
+      }
+    }
+    text += '\n';
+    EmitWhenFull(text, sink);
+  }
+  Emit(text, sink);
+}
 
 void VyrWriteCsv(const SVyrProfile& profile, CVyrByteSink& sink) {
   std::string text = "index,distance,x,y";
@@ -74,7 +130,8 @@ void VyrWriteCsv(const SVyrProfile& profile, CVyrByteSink& sink) {
   Emit(text, sink);
 }
 
-void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink) {
+void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request, CVyrByteSink& sink,
+                  const std::vector<SVyrPageStats>& pages, bool samples) {
   std::string text = "{\n  \"image\": " + VyrJsonString(request.image) +
                      ",\n  \"page\": " + std::to_string(request.page) + ",\n  \"region\": {\"kind\": \"" +
                      VyrRegionKindName(request.region.kind) + "\", \"points\": [";
@@ -103,6 +160,24 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
             VyrBorderModeName(options.mode) + "\",\n  \"cval\": ";
     VyrAppendJsonNumber(text, options.cval);
   }
+  const SVyrProfileScale& scale = profile.scale;
+  if (scale.InUnits()) {
+    text += ",\n  \"calibration\": {\"unit\": " + VyrJsonString(scale.unit) + ", \"pixel_width\": ";
+    VyrAppendJsonNumber(text, scale.pixelWidth);
+    text += ", \"pixel_height\": ";
+    VyrAppendJsonNumber(text, scale.pixelHeight);
+    text += ", \"source\": " + VyrJsonString(scale.source);
+    if (scale.frameInterval > 0) {
+      text += ", \"frame_interval\": ";
+      VyrAppendJsonNumber(text, scale.frameInterval);
+      text += ", \"time_unit\": " + VyrJsonString(scale.timeUnit);
+    }
+    if (scale.sliceSpacing > 0) {
+      text += ", \"slice_spacing\": ";
+      VyrAppendJsonNumber(text, scale.sliceSpacing);
+    }
+    text += "}";
+  }
   if (profile.rows > 1) {
     text += ",\n  \"offsets\": [";
     for (std::size_t r = 0; r < profile.offsets.size(); ++r) {
@@ -116,7 +191,31 @@ void VyrWriteJson(const SVyrProfile& profile, const SVyrProfileRequest& request,
   for (std::size_t c = 0; c < names.size(); ++c) {
     text += (c == 0 ? "" : ", ") + VyrJsonString(names[c]);
   }
-  text += "],\n  \"samples\": [";
+  text += "]";
+  if (!pages.empty()) {
+    // The statistics of the profile in the table.
+    const auto shown =
+        std::find_if(pages.begin(), pages.end(), [&request](const SVyrPageStats& p) { return p.page == request.page; });
+    text += ",\n  \"stats\": {";
+    AppendJsonStats(text, shown == pages.end() ? pages.front().stats : shown->stats);
+    text += "}";
+  }
+  if (pages.size() > 1) {
+    text += ",\n  \"page_stats\": [";
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      text += (p == 0 ? "\n    {\"page\": " : ",\n    {\"page\": ") + std::to_string(pages[p].page) + ", ";
+      AppendJsonStats(text, pages[p].stats);
+      text += "}";
+      EmitWhenFull(text, sink);
+    }
+    text += "\n  ]";
+  }
+  if (!samples) {
+    text += "\n}\n";
+    Emit(text, sink);
+    return;
+  }
+  text += ",\n  \"samples\": [";
   const auto channels = static_cast<std::size_t>(profile.channels);
   const auto rows = static_cast<std::size_t>(profile.rows);
   for (std::size_t i = 0; i < profile.distance.size(); ++i) {

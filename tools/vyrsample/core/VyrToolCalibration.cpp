@@ -65,7 +65,7 @@ SVyrCalibration VyrKymographCalibration(const SVyrCalibration& stack, const TVyr
   return kymograph;
 }
 
-SVyrCalibration VyrLoadCalibration(const std::string& path) {
+SVyrCalibration VyrLoadCalibration(const std::string& path, bool oneLine) {
   CVyrImageFile file;
   SVyrCalibration calibration;
   std::vector<std::string> warnings;
@@ -74,8 +74,70 @@ SVyrCalibration VyrLoadCalibration(const std::string& path) {
     // metadata to ignore, not a reason to fail.
     warnings.push_back(file.GetError() + "; read without calibration");
   }
+  if (oneLine && warnings.size() > 1) {
+    // The file's name once, the faults after it.
+    const std::string prefix = path + ": ";
+    std::string joined = warnings.front();
+    for (std::size_t i = 1; i < warnings.size(); ++i) {
+      const std::string& next = warnings[i];
+      joined += "; " + (next.rfind(prefix, 0) == 0 ? next.substr(prefix.size()) : next);
+    }
+    warnings.assign(1, joined);
+  }
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "vyrsample: warning: %s\n", warning.c_str());
   }
+  return calibration;
+}
+
+SVyrProfileScale VyrResolveScale(const SVyrScaleRequest& request, const SVyrCalibration& file) {
+  SVyrProfileScale scale;
+  if (request.pixels) {
+    return scale;
+  }
+  if (file.IsSpatial()) {
+    scale.unit = file.unit;
+    scale.pixelWidth = file.pixel_width;
+    scale.pixelHeight = file.pixel_height;
+    scale.sliceSpacing = file.slice_spacing;
+    scale.source = VyrCalibrationSourceName(file.source);
+  }
+  if (file.HasFrameInterval()) {
+    scale.frameInterval = file.frame_interval;
+    scale.timeUnit = file.time_unit;
+  }
+  if (request.pixelWidth && request.pixelHeight && !request.unit.empty()) {
+    if (scale.unit != request.unit) {
+      scale.sliceSpacing = 0.0; // a spacing in another unit
+    }
+    scale.unit = request.unit;
+    scale.pixelWidth = *request.pixelWidth;
+    scale.pixelHeight = *request.pixelHeight;
+    scale.source = "options";
+  }
+  if (request.frameInterval) {
+    scale.frameInterval = *request.frameInterval;
+    scale.timeUnit = request.timeUnit.empty() ? "s" : request.timeUnit;
+  }
+  if (!scale.InUnits()) {
+    // Pages in time without a length unit: nothing to measure with.
+    return SVyrProfileScale();
+  }
+  return scale;
+}
+
+SVyrCalibration VyrCalibrationOf(const SVyrProfileScale& scale) {
+  SVyrCalibration calibration;
+  if (!scale.InUnits()) {
+    return calibration;
+  }
+  calibration.pixel_width = scale.pixelWidth;
+  calibration.pixel_height = scale.pixelHeight;
+  calibration.unit = scale.unit;
+  calibration.frame_interval = scale.frameInterval;
+  calibration.time_unit = scale.timeUnit;
+  calibration.slice_spacing = scale.sliceSpacing;
+  // Any source but none: the sizes are given.
+  calibration.source = VYR_CALIBRATION_IMAGEJ;
   return calibration;
 }

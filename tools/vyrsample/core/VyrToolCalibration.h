@@ -2,6 +2,9 @@
 // `info` prints, and the scale a kymograph inherits from its stack.
 #pragma once
 
+#include "VyrProfile.h"
+#include "VyrScaleRequest.h"
+
 #include <vyr/VyrCalibration.h>
 #include <vyr/VyrVector.h>
 
@@ -29,4 +32,17 @@ SVyrCalibration VyrKymographCalibration(const SVyrCalibration& stack, const TVyr
 /// each warning about its metadata printed to standard error as one line
 /// "vyrsample: warning: ...". A file whose headers cannot be read gives a
 /// warning and no calibration: the caller has read its pages already.
-SVyrCalibration VyrLoadCalibration(const std::string& path);
+/// `oneLine` puts every warning into one line, the file named once.
+SVyrCalibration VyrLoadCalibration(const std::string& path, bool oneLine = false);
+
+/// The scale a profile command measures its distances in: `file`'s
+/// calibration (that of the image) when it measures x and y in one length
+/// unit (IsSpatial), with the pixel size and frame interval of `request`
+/// instead where it gives them; pixels with request.pixels. A file whose x
+/// and y differ in kind (a kymograph's length and time) is measured in
+/// pixels.
+SVyrProfileScale VyrResolveScale(const SVyrScaleRequest& request, const SVyrCalibration& file);
+
+/// `scale` as a calibration of its image, for VyrKymographCalibration: empty
+/// when the scale is in pixels.
+SVyrCalibration VyrCalibrationOf(const SVyrProfileScale& scale);

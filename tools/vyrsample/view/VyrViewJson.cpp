@@ -3,6 +3,7 @@
 #include "VyrJsonText.h"
 #include "VyrMemorySink.h"
 #include "VyrPlot.h"
+#include "VyrProfileOutputs.h"
 #include "VyrTableFormat.h"
 
 #include <vyr/VyrProfileNames.h>
@@ -37,7 +38,7 @@ const char* PixelTypeName(EVyrPixelType type) {
   }
 }
 
-std::string AxisJson(const SVyrAxisScale& axis) {
+std::string AxisJson(const SVyrAxisScale& axis, const std::string& label) {
   std::string ticks = "[";
   std::string labels = "[";
   for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
@@ -48,13 +49,20 @@ std::string AxisJson(const SVyrAxisScale& axis) {
     labels += VyrJsonString(VyrTickLabel(axis, axis.ticks[i]));
   }
   return "{\"low\": " + JsonNumber(axis.low) + ", \"high\": " + JsonNumber(axis.high) + ", \"ticks\": " + ticks +
-         "], \"labels\": " + labels + "]}";
+         "], \"labels\": " + labels + "], \"label\": " + VyrJsonString(label) + "}";
 }
 
 } // namespace
 
-std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std::size_t pages, int pageIndex) {
+std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std::size_t pages, int pageIndex,
+                            const SVyrProfileScale& scale) {
   const std::string name = std::filesystem::path(image).filename().string();
+  std::string calibration = "null";
+  if (scale.InUnits()) {
+    calibration = "{\"unit\": " + VyrJsonString(scale.unit) + ", \"pixel_width\": " + JsonNumber(scale.pixelWidth) +
+                  ", \"pixel_height\": " + JsonNumber(scale.pixelHeight) +
+                  ", \"source\": " + VyrJsonString(scale.source) + "}";
+  }
   return "{\"image\": " + VyrJsonString(image) + ", \"name\": " + VyrJsonString(name) +
          ", \"width\": " + std::to_string(page.GetWidth()) + ", \"height\": " + std::to_string(page.GetHeight()) +
          ", \"channels\": " + JsonList(VyrChannelNames(page.GetChannels())) + ", \"pixelType\": \"" +
@@ -62,7 +70,7 @@ std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std
          ", \"page\": " + std::to_string(pageIndex) + ", \"reduce\": " + JsonList(VyrReduceNames()) +
          ", \"modes\": " + JsonList(VyrBorderModeNames()) +
          ", \"limits\": {\"pathPoints\": " + std::to_string(SVyrViewLimits::kMaxPathPoints) +
-         ", \"width\": " + std::to_string(SVyrViewLimits::kMaxWidth) + "}}\n";
+         ", \"width\": " + std::to_string(SVyrViewLimits::kMaxWidth) + "}, \"calibration\": " + calibration + "}\n";
 }
 
 std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page) {
@@ -89,9 +97,12 @@ std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page
 
 std::string VyrViewProfileJson(const SVyrProfile& profile, const SVyrProfileRequest& request) {
   CVyrMemorySink json("profile");
-  VyrWriteJson(profile, request, json);
+  SVyrProfileRequest withStats = request;
+  withStats.stats = true;
+  withStats.format = "json";
+  VyrWriteTable(profile, withStats, json);
   const SVyrPlotAxes axes = VyrPlotAxesOf(profile);
   return "{\"command\": " + VyrJsonString(VyrViewCommandLine(request)) +
-         ",\n\"axes\": {\"distance\": " + AxisJson(axes.distance) + ", \"value\": " + AxisJson(axes.value) +
-         "},\n\"profile\": " + json.GetBytes() + "}\n";
+         ",\n\"axes\": {\"distance\": " + AxisJson(axes.distance, VyrDistanceAxisLabel(profile.scale)) +
+         ", \"value\": " + AxisJson(axes.value, "value") + "},\n\"profile\": " + json.GetBytes() + "}\n";
 }

@@ -15,8 +15,10 @@
 
 /// The image's path and file name, its size, channel names, pixel type,
 /// pages and the page shown, the reductions and border modes the page may
-/// offer, and the limits of a request.
-std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std::size_t pages, int pageIndex);
+/// offer, the limits of a request, and "calibration": the file's scale
+/// ({unit, pixel_width, pixel_height, source}), or null in pixels.
+std::string VyrViewInfoJson(const std::string& image, const CVyrImage& page, std::size_t pages, int pageIndex,
+                            const SVyrProfileScale& scale = {});
 
 /// {"x", "y", "values"} of the pixel that `params` name (x and y, once each,
 /// integers within the page); non-finite values are null. Throws
@@ -25,6 +27,7 @@ std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page
 
 /// {"command", "axes", "profile"}: the command line that makes the profile,
 /// the axes the plot draws ("distance" and "value", each with its low and
-/// high ends, ticks and tick labels), and the profile as the command line's
-/// --format json writes it.
+/// high ends, ticks, tick labels and label), and the profile as the command
+/// line's --format json --stats writes it (the statistics included, the
+/// command without them).
 std::string VyrViewProfileJson(const SVyrProfile& profile, const SVyrProfileRequest& request);

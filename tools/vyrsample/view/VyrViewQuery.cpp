@@ -73,8 +73,8 @@ double PolylineSamples(const std::vector<double>& v) {
 
 SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::string& image, int page, int width,
                                     int height, const std::vector<std::string>& ignored) {
-  static const std::set<std::string> known = {"kind",   "pts",  "nearest", "order",  "width",
-                                              "reduce", "mode", "cval",    "spacing"};
+  static const std::set<std::string> known = {"kind",   "pts",  "nearest", "order",   "width",
+                                              "reduce", "mode", "cval",    "spacing", "pixels"};
   std::map<std::string, std::string> given;
   for (const auto& [name, value] : params) {
     if (std::find(ignored.begin(), ignored.end(), name) != ignored.end()) {
@@ -199,6 +199,11 @@ SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::str
   if (!text("cval").empty()) {
     band.cval = ReadNumber("cval", text("cval"));
   }
+  const std::string pixels = text("pixels");
+  if (!pixels.empty() && pixels != "1") {
+    throw BadRequest("pixels: " + Shown(pixels) + " is not 1");
+  }
+  request.scale.pixels = !pixels.empty();
   return request;
 }
 
@@ -253,6 +258,9 @@ std::vector<std::string> VyrViewArguments(const SVyrProfileRequest& request) {
   }
   if (band.cval) {
     add("--cval", VyrFormatDouble(*band.cval));
+  }
+  if (request.scale.pixels) {
+    args.emplace_back("--pixels");
   }
   if (request.page != 0) {
     add("--page", std::to_string(request.page));

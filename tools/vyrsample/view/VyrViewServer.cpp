@@ -7,6 +7,7 @@
 #include "VyrPathProfile.h"
 #include "VyrProfile.h"
 #include "VyrRegionFactory.h"
+#include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 #include "VyrViewAssets.h"
 #include "VyrViewDownload.h"
@@ -84,6 +85,9 @@ struct CVyrViewServer::SImpl {
   CVyrImage shown; // the page viewed, the only one read
   int pageCount = 0;
   CVyrImage* page = nullptr;
+  // The file's calibration: distances are in it unless a request says
+  // pixels=1.
+  SVyrCalibration calibration;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
   // The page, its asset addresses carrying the token.
@@ -112,6 +116,7 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   s.pageIndex = page;
   s.shown = VyrLoadPage(image, page, &s.pageCount);
   s.page = &s.shown;
+  s.calibration = VyrLoadCalibration(image, true);
   s.profiler = std::make_unique<CVyrProfiler>(s.page);
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 
@@ -219,7 +224,9 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (const SVyrViewAsset* asset = VyrFindViewAsset(req.path); asset != nullptr && !post) {
       res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->type);
     } else if (req.path == "/api/info") {
-      res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex), kJson);
+      res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
+                                      VyrResolveScale({}, calibration)),
+                      kJson);
     } else if (req.path == "/api/picture.png") {
       res.set_content(picture, "image/png");
     } else if (req.path == "/api/pixel") {
@@ -254,7 +261,9 @@ SVyrProfile CVyrViewServer::SImpl::Measure(const SVyrProfileRequest& request, bo
   const std::lock_guard<std::mutex> lock(working);
   if (!request.UsesProfiler()) {
     const auto region = VyrMakeRegion(request.region, page, request.image);
-    return VyrMeasureProfile(*region, *page, !request.nearest);
+    SVyrProfile profile = VyrMeasureProfile(*region, *page, !request.nearest);
+    VyrApplyScale(profile, VyrResolveScale(request.scale, calibration));
+    return profile;
   }
   const CVyrProfilePath path = VyrMakeProfilePath(request, page);
   const SVyrProfileOptions options = VyrProfileOptionsOf(request);
@@ -270,7 +279,9 @@ SVyrProfile CVyrViewServer::SImpl::Measure(const SVyrProfileRequest& request, bo
     throw CVyrViewRefusal(400, "width: a band of " + std::to_string(options.width) + " paths of " +
                                    std::to_string(samples) + " samples is more than the viewer reads at once");
   }
-  return VyrMeasurePathProfile(*profiler, path, options);
+  SVyrProfile profile = VyrMeasurePathProfile(*profiler, path, options);
+  VyrApplyScale(profile, VyrResolveScale(request.scale, calibration));
+  return profile;
 }
 
 void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpResponse& res) {

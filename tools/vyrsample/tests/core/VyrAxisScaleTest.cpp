@@ -86,12 +86,27 @@ TEST(VyrAxisScaleTest, ThePageIsSentThePlotsAxes) {
   const std::string json = VyrViewProfileJson(GapProfile(), request);
   EXPECT_NE(
       json.find("\"axes\": {\"distance\": {\"low\": 0, \"high\": 19.2, \"ticks\": [0, 2, 4, 6, 8, 10, 12, 14, 16, "
-                "18], \"labels\": [\"0\", \"2\", \"4\", \"6\", \"8\", \"10\", \"12\", \"14\", \"16\", \"18\"]}, "
+                "18], \"labels\": [\"0\", \"2\", \"4\", \"6\", \"8\", \"10\", \"12\", \"14\", \"16\", \"18\"], "
+                "\"label\": \"distance along the path (pixels)\"}, "
                 "\"value\": {\"low\": 0, \"high\": 100, \"ticks\": [0, 20, 40, 60, 80, 100], \"labels\": "
-                "[\"0\", \"20\", \"40\", \"60\", \"80\", \"100\"]}}"),
+                "[\"0\", \"20\", \"40\", \"60\", \"80\", \"100\"], \"label\": \"value\"}}"),
       std::string::npos)
       << json;
   EXPECT_EQ(json.rfind("{\"command\": \"vyrsample line a.png 0 0 19 0\",\n", 0), 0u) << json;
+  // The statistics go with the profile, not into its command.
+  EXPECT_NE(json.find("\"stats\": {\"length\": 19.2, "), std::string::npos) << json;
+
+  // In a calibration: the axis in its unit, its ticks over the calibrated
+  // length.
+  SVyrProfile scaled = GapProfile();
+  SVyrProfileScale um;
+  um.unit = "\u00b5m";
+  um.pixelWidth = um.pixelHeight = 0.5;
+  VyrApplyScale(scaled, um);
+  const std::string calibrated = VyrViewProfileJson(scaled, request);
+  EXPECT_NE(calibrated.find("\"high\": 9.6, \"ticks\": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], "), std::string::npos)
+      << calibrated;
+  EXPECT_NE(calibrated.find("\"label\": \"distance along the path (\u00b5m)\"}"), std::string::npos) << calibrated;
 }
 
 } // namespace

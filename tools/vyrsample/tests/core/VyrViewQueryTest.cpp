@@ -80,6 +80,7 @@ TEST(VyrViewQueryTest, BadParametersAreRefusedNamingThem) {
       // say it, nor to leave it out.
       {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"nearest", "0"}}, "nearest: '0' is not 1"},
       {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"nearest", "true"}}, "nearest: 'true' is not 1"},
+      {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"pixels", "0"}}, "pixels: '0' is not 1"},
       {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"nearest", "1"}, {"order", "1"}},
        "order: 1 contradicts nearest, which is order 0"},
       {{{"kind", "line"}, {"kind", "line"}, {"pts", "1,2,30,40"}}, "kind: given more than once"},
@@ -121,6 +122,10 @@ TEST(VyrViewQueryTest, TheCommandLineMakesTheSameRequest) {
             "vyrsample line 'my '\\''cells'\\''.png' 1.25 2 30 40 --spacing inclusive --width 3 --cval 0.1 --page 2");
   EXPECT_EQ(VyrViewCommandLine(Read({{"kind", "circle"}, {"pts", "-5,6,7,8"}, {"nearest", "1"}})),
             "vyrsample circle a.png -5 6 7 8 --nearest");
+  // Distances in pixels whatever the file's calibration.
+  const SVyrProfileRequest pixels = Read({{"kind", "line"}, {"pts", "1,2,3,4"}, {"pixels", "1"}});
+  EXPECT_TRUE(pixels.scale.pixels);
+  EXPECT_EQ(VyrViewCommandLine(pixels), "vyrsample line a.png 1 2 3 4 --pixels");
 }
 
 TEST(VyrViewQueryTest, APostBodyIsReadOnceBesideTheAddress) {

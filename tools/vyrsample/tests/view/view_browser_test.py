@@ -1,7 +1,7 @@
 """`vyrsample view` in a real browser: headless Chromium, driven through
 Selenium, draws regions on the page with the mouse and the keyboard, and the
 profiles the page plots must be those of `vyrsample line|circle ... --format
-json` for the same points, value for value. The page keeps the profile it
+json --stats` for the same points, value for value. The page keeps the profile it
 plots in window.vyrLastProfile and the tick labels it draws in
 window.vyrPlotLabels. A screenshot goes into VYR_ARTIFACTS.
 """
@@ -21,9 +21,9 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 from viewserver import ARTIFACTS, IMAGE, ViewServer, run_tool
 
 
-@pytest.fixture(scope="module")
-def page():
-    server = ViewServer()
+def open_page(image):
+    """A browser on `vyrsample view IMAGE`; yields the driver, then stops both."""
+    server = ViewServer(image=image)
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
@@ -38,6 +38,29 @@ def page():
         driver.quit()
         code, err = server.stop()
         assert code == 0, err
+
+
+@pytest.fixture(scope="module")
+def page():
+    yield from open_page(IMAGE)
+
+
+# A stack calibrated as ImageJ writes it: pixels 0.25 µm wide, 0.5 µm high.
+CALIBRATED_SIZE = (0.25, 0.5)
+
+
+@pytest.fixture(scope="module")
+def calibrated(tmp_path_factory):
+    import numpy as np
+    import tifffile
+
+    path = tmp_path_factory.mktemp("calibrated") / "scaled.tif"
+    pixels = (np.add.outer(np.arange(48) * 40, np.arange(64) * 3) % 4096).astype(np.uint16)
+    tifffile.imwrite(path, pixels, photometric="minisblack", imagej=True,
+                     resolution=tuple(1 / s for s in CALIBRATED_SIZE), metadata={"unit": "um"})
+    driver = next(gen := open_page(str(path)))
+    yield driver, str(path)
+    next(gen, None)
 
 
 def client(driver, x, y):
@@ -79,9 +102,9 @@ def shown_profile(driver, kind, points, **params):
         raise AssertionError("no profile of %s %s %s; last %s" % (kind, pts, params, driver.execute_script("return [window.vyrLastProfile && window.vyrLastProfile.params, window.vyrLastError]")))
 
 
-def command_json(kind, points, *options):
+def command_json(kind, points, *options, image=IMAGE):
     coords = [str(v) for p in points for v in p]
-    done = run_tool(kind, IMAGE, *coords, "--format", "json", *options)
+    done = run_tool(kind, image, *coords, "--format", "json", "--stats", *options)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
 
@@ -148,3 +171,57 @@ def test_refusal_is_shown_not_plotted(page):
         "return window.vyrLastError && window.vyrLastError.params.pts === '100,100,100,-5'"))
     status = page.find_element(By.ID, "status")
     assert "outside" in status.text and "error" in status.get_attribute("class")
+
+
+def short(v):
+    """A number as the page shows it: six significant digits, the fewest that
+    read back (as JavaScript's String(Number(v.toPrecision(6))) gives them)."""
+    text = repr(float("%.6g" % v))
+    return text[:-2] if text.endswith(".0") else text
+
+
+def test_calibrated_distances_and_the_toggle_to_pixels(calibrated):
+    page, image = calibrated
+    assert page.find_element(By.ID, "pixelsToggle").is_displayed()
+    click_at(page, 4, 6)
+    click_at(page, 60, 40)
+    shown = shown_profile(page, "line", [(4, 6), (60, 40)])
+    # The tool's profile and statistics, in µm: the file's calibration is the
+    # default, so the command needs no option for it.
+    expected = command_json("line", [(4, 6), (60, 40)], image=image)
+    assert expected["calibration"]["unit"] == "\u00b5m"
+    assert shown["profile"] == expected
+    assert shown["command"] == "vyrsample line %s 4 6 60 40" % image
+    assert page.execute_script("return window.vyrPlotAxisLabel") == "distance along the line (\u00b5m)"
+    stats = expected["stats"]
+    text = page.find_element(By.ID, "stats").text
+    assert text.splitlines() == [
+        "length %s \u00b5m" % short(stats["length"]),
+        "mean %s  sd %s  min %s  max %s at %s \u00b5m" % tuple(
+            short(stats[k][0]) for k in ("mean", "sd", "min", "max", "max_at")),
+    ]
+    # The cursor's position in µm beside the pixel's.
+    actions = ActionBuilder(page)
+    actions.pointer_action.move_to_location(*client(page, 8, 5))
+    actions.perform()
+    WebDriverWait(page, 5).until(lambda d: d.find_element(By.ID, "cursor").text.startswith(
+        "x 8, y 5 (2, 2.5 \u00b5m): 224"))
+    page.save_screenshot(os.path.join(ARTIFACTS, "viewer-calibrated.png"))
+
+    # Back to pixels: the profile, its statistics and command those of --pixels.
+    page.find_element(By.ID, "pixels").click()
+    shown = shown_profile(page, "line", [(4, 6), (60, 40)], pixels="1")
+    pixels = command_json("line", [(4, 6), (60, 40)], "--pixels", image=image)
+    assert "calibration" not in pixels
+    assert shown["profile"] == pixels
+    assert shown["command"] == "vyrsample line %s 4 6 60 40 --pixels" % image
+    assert page.execute_script("return window.vyrPlotAxisLabel") == "distance along the line (pixels)"
+    assert page.find_element(By.ID, "stats").text.splitlines()[0] == "length %s pixels" % short(pixels["stats"]["length"])
+    actions = ActionBuilder(page)
+    actions.pointer_action.move_to_location(*client(page, 9, 5))
+    actions.perform()
+    WebDriverWait(page, 5).until(lambda d: d.find_element(By.ID, "cursor").text.startswith("x 9, y 5: 227"))
+
+
+def test_an_uncalibrated_file_has_no_toggle(page):
+    assert not page.find_element(By.ID, "pixelsToggle").is_displayed()

@@ -321,6 +321,41 @@ def test_downloads_read_the_image_the_page_shows(tmp_path):
     finally:
         other.stop()
 
+def test_a_calibrated_file_in_its_unit_or_in_pixels(server, tmp_path):
+    import numpy as np
+    import tifffile
+
+    image = str(tmp_path / "scaled.tif")
+    tifffile.imwrite(image, (np.arange(48 * 64, dtype=np.uint16) * 5).reshape(48, 64), photometric="minisblack",
+                     imagej=True, resolution=(4, 2), metadata={"unit": "um"})
+    # Without a calibration the page offers no toggle.
+    assert json.loads(request(server, "/api/info")[2])["calibration"] is None
+    other = ViewServer(image=image)
+    try:
+        info = json.loads(request(other, "/api/info")[2])
+        assert info["calibration"] == {"unit": "\u00b5m", "pixel_width": 0.25, "pixel_height": 0.5,
+                                       "source": "ImageJ description"}
+        line = ["line", image, "3", "4", "60", "30", "--width", "3"]
+        for extra, option in (("", []), ("&pixels=1", ["--pixels"])):
+            query = "kind=line&pts=3,4,60,30&width=3" + extra
+            status, _, reply = request(other, "/api/profile", method="POST", body=query)
+            assert status == 200, reply
+            reply = json.loads(reply)
+            assert reply["command"] == " ".join(["vyrsample", *line, *option])
+            done = run_tool(*line, *option, "--format", "json", "--stats")
+            assert reply["profile"] == json.loads(done.stdout)
+            # The downloads are the command's bytes, the plot's axis in µm or pixels.
+            for what, args in (("csv", []), ("plot.svg", ["--plot", str(tmp_path / "p.svg")])):
+                status, _, data = request(other, "/api/download", method="POST", body=query + "&what=" + what)
+                done = run_tool(*line, *option, *args, "-o", str(tmp_path / "t.csv"))
+                assert done.returncode == 0, done.stderr
+                assert data == open(tmp_path / ("t.csv" if what == "csv" else "p.svg"), "rb").read(), what
+        status, _, data = request(other, "/api/profile?kind=line&pts=3,4,60,30&pixels=yes")
+        assert_refused(status, data, 400)
+    finally:
+        other.stop()
+
+
 def test_still_serving_then_ctrl_c(server):
     assert request(server, "/api/info")[0] == 200
     code, err = server.stop()

@@ -14,7 +14,7 @@
   const plotCanvas = $('plot');
   const controls = {
     order: $('order'), width: $('width'), reduce: $('reduce'), mode: $('mode'), cval: $('cval'),
-    inclusive: $('inclusive'),
+    inclusive: $('inclusive'), pixels: $('pixels'),
   };
 
   const state = {
@@ -65,8 +65,18 @@
     const cval = controls.cval.value.trim();
     if (cval !== '' && Number(cval) !== 0) params.cval = cval;
     if (state.tool === 'line' && controls.inclusive.checked) params.spacing = 'inclusive';
+    if (calibration() === null && state.info && state.info.calibration) params.pixels = '1';
     return params;
   }
+
+  // The file's calibration unless the toggle asks for pixels; null in pixels.
+  function calibration() {
+    const c = state.info && state.info.calibration;
+    return c && !controls.pixels.checked ? c : null;
+  }
+
+  // A measured number for reading: six significant digits.
+  function short(v) { return v === null ? 'n/a' : String(Number(v.toPrecision(6))); }
 
   // One profile request in flight at a time; moves made meanwhile are folded
   // into one request sent when it returns, so the plot follows the latest
@@ -119,8 +129,28 @@
     } else {
       $('command').value = '';
     }
+    showStats(shown);
     drawPlot();
     scheduleDraw();
+  }
+
+  // The statistics under the plot, in the profile's unit, a line per
+  // channel: "length 12.5 µm" then each channel's mean, sd, min, max and
+  // where the maximum lies.
+  function showStats(shown) {
+    const stats = shown && shown.profile.stats;
+    if (!stats) {
+      $('stats').textContent = '\u00a0';
+      return;
+    }
+    const unit = shown.profile.calibration ? shown.profile.calibration.unit : 'pixels';
+    const names = shown.profile.channels;
+    const lines = ['length ' + short(stats.length) + ' ' + unit];
+    names.forEach((name, c) => {
+      lines.push((names.length > 1 ? name + ': ' : '') + 'mean ' + short(stats.mean[c]) + '  sd ' + short(stats.sd[c]) +
+        '  min ' + short(stats.min[c]) + '  max ' + short(stats.max[c]) + ' at ' + short(stats.max_at[c]) + ' ' + unit);
+    });
+    $('stats').textContent = lines.join('\n');
   }
 
   function download(what) {
@@ -168,7 +198,9 @@
         if (!pixel) return;
         const names = info.channels;
         const values = pixel.values.map((v, c) => (names.length > 1 ? names[c] + ' ' : '') + v);
-        $('cursor').textContent = 'x ' + pixel.x + ', y ' + pixel.y + ': ' + values.join(', ') +
+        const c = calibration();
+        const at = c ? ' (' + short(pixel.x * c.pixel_width) + ', ' + short(pixel.y * c.pixel_height) + ' ' + c.unit + ')' : '';
+        $('cursor').textContent = 'x ' + pixel.x + ', y ' + pixel.y + at + ': ' + values.join(', ') +
           '   zoom ' + Math.round(state.scale * 100) + '%';
       })
       .finally(() => {
@@ -520,7 +552,9 @@
     ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.textAlign = 'center';
     ctx.textBaseline = 'bottom';
-    ctx.fillText('distance along the ' + shown.params.kind + ' (pixels)', (plotBox.left + w - plotBox.right) / 2, h - 2);
+    const unit = shown.profile.calibration ? shown.profile.calibration.unit : 'pixels';
+    window.vyrPlotAxisLabel = 'distance along the ' + shown.params.kind + ' (' + unit + ')';
+    ctx.fillText(window.vyrPlotAxisLabel, (plotBox.left + w - plotBox.right) / 2, h - 2);
     ctx.save();
     ctx.translate(12, (plotBox.top + h - plotBox.bottom) / 2);
     ctx.rotate(-Math.PI / 2);
@@ -587,7 +621,8 @@
     state.hoverIndex = lo;
     const s = samples[lo];
     const values = JSON.stringify(s.values);
-    $('hover').textContent = '#' + s.index + '  distance ' + s.distance + '  (' + s.x + ', ' + s.y + ')  ' +
+    const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : '';
+    $('hover').textContent = '#' + s.index + '  distance ' + short(s.distance) + unit + '  (' + s.x + ', ' + s.y + ')  ' +
       values + (JSON.stringify(s.inside).includes('false') ? '  outside' : '');
     drawPlot();
     scheduleDraw();
@@ -670,6 +705,8 @@
       fillSelect(controls.reduce, info.reduce, 'mean');
       fillSelect(controls.mode, info.modes, 'constant');
       controls.width.max = String(info.limits.width);
+      // The toggle back to pixels, for a calibrated file only.
+      $('pixelsToggle').hidden = !info.calibration;
       document.title = info.name + ' \u2014 vyrsample view';
       setStatus(info.name + ': ' + info.width + ' \u00d7 ' + info.height + ', ' + info.pixelType + ', ' +
         info.channels.join('/') + (info.pages > 1 ? ', page ' + info.page + ' of ' + info.pages : ''), false);
