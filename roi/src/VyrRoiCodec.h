@@ -37,6 +37,8 @@ bool ReadGeoJson(const std::uint8_t* data, std::size_t size, const std::string& 
 /// Writes `rois` as a GeoJSON FeatureCollection into `*out`.
 bool WriteGeoJson(const std::vector<SVyrRoi>& rois, std::vector<std::uint8_t>* out, std::string* why);
 
+/// `text` with its control characters written as \xHH, to keep a message on one line.
+std::string Printable(const std::string& text);
 /// The refusal line of a region: "<file>: ROI '<name>': <why>" (or "ROI <index + 1>"
 /// when it has no name).
 std::string RefusalMessage(const std::string& file, std::size_t index, const std::string& roiName,

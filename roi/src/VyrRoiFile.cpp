@@ -13,9 +13,25 @@
 
 namespace vyr_roi {
 
+std::string Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string RefusalMessage(const std::string& file, std::size_t index, const std::string& roiName,
                            const std::string& why) {
-  const std::string who = roiName.empty() ? "ROI " + std::to_string(index + 1) : "ROI '" + roiName + "'";
+  const std::string who = roiName.empty() ? "ROI " + std::to_string(index + 1) : "ROI '" + Printable(roiName) + "'";
   return file + ": " + who + ": " + why;
 }
 

@@ -101,7 +101,7 @@ bool ReadRoiZip(const std::uint8_t* data, std::size_t size, const std::string& n
       return false;
     }
     if (st.size > limits.maxEntryBytes) {
-      *why = "entry '" + std::string(st.name) + "' declares " + std::to_string(st.size) +
+      *why = "entry '" + Printable(st.name) + "' declares " + std::to_string(st.size) +
              " bytes uncompressed, more than the limit of " + std::to_string(limits.maxEntryBytes);
       return false;
     }
@@ -118,15 +118,16 @@ bool ReadRoiZip(const std::uint8_t* data, std::size_t size, const std::string& n
   std::vector<std::uint8_t> bytes;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const zip_stat_t& st = stats[static_cast<std::size_t>(i)];
-    const std::string entry = st.name;
-    if (!entry.empty() && entry.back() == '/') {
+    const std::string entry = Printable(st.name);
+    const std::string rawEntry = st.name;
+    if (!rawEntry.empty() && rawEntry.back() == '/') {
       continue; // a folder
     }
     const std::size_t index = out.rois.size() + out.refused.size();
     SVyrRoiRefusal refusal;
     refusal.index = index;
-    refusal.name = BaseName(entry);
-    if (!EndsWithRoi(entry)) {
+    refusal.name = BaseName(rawEntry);
+    if (!EndsWithRoi(rawEntry)) {
       refusal.message = name + ": entry '" + entry + "': not a .roi file";
       out.refused.push_back(std::move(refusal));
       continue;

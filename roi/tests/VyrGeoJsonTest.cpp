@@ -118,3 +118,18 @@ TEST(VyrGeoJson, TextOverTheLimitsOrNotJsonIsRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VyrGeoJson, NamesWithControlCharactersKeepMessagesOnOneLine) {
+  const std::string text = R"([{"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
+                           R"("properties":{"name":"two\nlines\u0007"}}])";
+  CVyrRoiFile file;
+  SVyrRoiSet set;
+  ASSERT_TRUE(file.ReadMemory(text.data(), text.size(), "n.geojson", &set)) << file.GetError();
+  ASSERT_EQ(set.refused.size(), 1u);
+  EXPECT_EQ(set.refused[0].name, "two\nlines\a");
+  EXPECT_EQ(set.refused[0].message, "n.geojson: ROI 'two\\x0alines\\x07': a Point geometry");
+}
+
+} // namespace
