@@ -133,3 +133,33 @@ TEST(VyrGeoJson, NamesWithControlCharactersKeepMessagesOnOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VyrGeoJson, HugeTextIsRefusedInBoundedMemory) {
+  if (!VyrCanLimitAddressSpace()) {
+    GTEST_SKIP() << "the address space cannot be limited under this tool";
+  }
+  // Four million values: some 100 MiB as a tree, refused after 269568.
+  std::string text = "[0";
+  text.reserve(std::size_t{8} << 20);
+  while (text.size() < (std::size_t{8} << 20)) {
+    text += ",0";
+  }
+  text += "]";
+  const int code = VyrRunWithAddressSpaceLimit(std::uint64_t{48} << 20, [&text] {
+    SVyrRoiLimits limits;
+    limits.maxPoints = 1u << 16;
+    limits.maxEntries = 100;
+    CVyrRoiFile file;
+    file.SetLimits(limits);
+    SVyrRoiSet set;
+    return !file.ReadMemory(text.data(), text.size(), "huge.json", &set) &&
+                   file.GetError() == "huge.json: more than the limit of 269568 JSON values"
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+} // namespace

@@ -189,3 +189,28 @@ TEST(VyrRoiSet, FilesLargerThanTheLimitAreNotRead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VyrRoiSet, ABombIsRefusedInBoundedMemory) {
+  if (!VyrCanLimitAddressSpace()) {
+    GTEST_SKIP() << "the address space cannot be limited under this tool";
+  }
+  // 128 MiB of zeros in about 128 KiB, once declaring its size and once 200 bytes.
+  const std::string zeros(std::size_t{128} << 20, '\0');
+  const std::vector<std::uint8_t> honest = VyrMakeZip({{"bomb.roi", zeros}});
+  const std::vector<std::uint8_t> lying = LyingZip(zeros, 200);
+  for (const std::vector<std::uint8_t>* zip : {&honest, &lying}) {
+    const int code = VyrRunWithAddressSpaceLimit(std::uint64_t{32} << 20, [zip] {
+      CVyrRoiFile file;
+      SVyrRoiSet set;
+      return !file.ReadMemory(zip->data(), zip->size(), "bomb.zip", &set) &&
+                     file.GetError().find(".roi") != std::string::npos
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(code, 0) << (zip == &honest ? "declared" : "lying");
+  }
+}
+
+} // namespace
