@@ -303,7 +303,9 @@ SDecoded DecodeImageJRoi(const std::uint8_t* data, std::size_t size) {
       return Malformed(d, "a box of negative size");
     }
     d.roi.kind = type == kRect ? VYR_ROI_RECTANGLE : VYR_ROI_OVAL;
-    if (type == kOval && w != h) {
+    // Round as the corners hold it (GetCircle's test): a size far below the
+    // position's precision is lost in the corner.
+    if (type == kOval && pts[1].x - pts[0].x != pts[1].y - pts[0].y) {
       d.roi.kind = VYR_ROI_ELLIPSE;
       return Refused(d, VYR_ROI_ELLIPSE, "an oval that is not round (an ellipse)");
     }
