@@ -18,6 +18,16 @@ struct SLimitHit : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The string member `key` of `value`, empty when `value` is no object or
+/// the member is missing or not a string.
+std::string StringField(const json& value, const char* key) {
+  if (!value.is_object()) {
+    return {};
+  }
+  const auto member = value.find(key);
+  return member != value.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
 class CReader {
 public:
   CReader(const std::string& file, const SVyrRoiLimits& limits) : m_File(file), m_Limits(limits) {}
@@ -29,7 +39,7 @@ public:
           return false;
         }
       }
-    } else if (top.is_object() && top.value("type", "") == "FeatureCollection") {
+    } else if (StringField(top, "type") == "FeatureCollection") {
       const auto features = top.find("features");
       if (features == top.end() || !features->is_array()) {
         *why = "a FeatureCollection without a \"features\" array";
@@ -52,11 +62,12 @@ private:
   bool ReadItem(const json& item, std::string* why) {
     std::string name;
     const json* geometry = &item;
-    if (item.is_object() && item.value("type", "") == "Feature") {
+    if (StringField(item, "type") == "Feature") {
       const auto props = item.find("properties");
       const auto id = item.find("id");
-      if (props != item.end() && props->is_object() && props->contains("name") && (*props)["name"].is_string()) {
-        name = (*props)["name"].get<std::string>();
+      const std::string propertyName = props != item.end() ? StringField(*props, "name") : std::string();
+      if (!propertyName.empty()) {
+        name = propertyName;
       } else if (id != item.end() && id->is_string()) {
         name = id->get<std::string>();
       } else if (id != item.end() && id->is_number()) {
@@ -68,7 +79,7 @@ private:
     if (geometry == nullptr || !geometry->is_object()) {
       return Refuse(name, VYR_ROI_UNKNOWN, "a feature without a geometry", why);
     }
-    const std::string type = geometry->value("type", "");
+    const std::string type = StringField(*geometry, "type");
     const auto coords = geometry->find("coordinates");
     const bool hasCoords = coords != geometry->end() && coords->is_array();
     if (type == "LineString" && hasCoords) {
@@ -207,7 +218,13 @@ bool ReadGeoJson(const std::uint8_t* data, std::size_t size, const std::string& 
     return false;
   }
   CReader reader(name, limits);
-  return reader.ReadTop(top, set, why);
+  try {
+    return reader.ReadTop(top, set, why);
+  } catch (const json::exception& e) {
+    // Every access checks its type first; this is the net under them.
+    *why = std::string("malformed GeoJSON: ") + e.what();
+    return false;
+  }
 }
 
 bool WriteGeoJson(const std::vector<SVyrRoi>& rois, std::vector<std::uint8_t>* out, std::string* why) {

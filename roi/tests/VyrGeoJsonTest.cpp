@@ -163,3 +163,20 @@ TEST(VyrGeoJson, HugeTextIsRefusedInBoundedMemory) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VyrGeoJson, MembersOfTheWrongTypeAreRefusedNotThrown) {
+  const std::string text =
+      R"([{"type":"Feature","geometry":{"type":{"x":1},"coordinates":[]},)"
+      R"("properties":{"name":5},"id":true},{"type":7},{"type":"FeatureCollection","features":{}}])";
+  CVyrRoiFile file;
+  SVyrRoiSet set;
+  ASSERT_TRUE(file.ReadMemory(text.data(), text.size(), "t.json", &set)) << file.GetError();
+  ASSERT_EQ(set.refused.size(), 3u);
+  EXPECT_EQ(set.refused[0].message, "t.json: ROI 1: not a GeoJSON geometry");
+  EXPECT_EQ(set.refused[1].message, "t.json: ROI 2: not a GeoJSON geometry");
+  EXPECT_EQ(set.refused[2].message, "t.json: ROI 3: a FeatureCollection geometry");
+}
+
+} // namespace
