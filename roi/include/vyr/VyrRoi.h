@@ -90,8 +90,8 @@ struct SVyrRoi {
   /// angle a1 (radians from +x towards +y, a1 > a0 runs clockwise on the
   /// screen, |a1 - a0| at most 2 pi) as a segmented line: vertices evenly
   /// spaced in angle, at most `step` pixels of arc apart, both ends
-  /// included; empty points when an argument is not finite or r or step is
-  /// not positive.
+  /// included; empty points when an argument is not finite, r or step is
+  /// not positive, or more than a million vertices would be needed.
   static SVyrRoi MakeArc(const std::string& name, double cx, double cy, double r, double a0, double a1,
                          double strokeWidth = 0.0, double step = 1.0);
 
