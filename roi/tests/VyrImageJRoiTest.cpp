@@ -121,9 +121,7 @@ TEST(VyrImageJRoi, WrittenRegionsReadBackTheSame) {
     ASSERT_TRUE(file.ReadMemory(bytes.data(), bytes.size(), "x.roi", &set)) << file.GetError();
     ASSERT_EQ(set.rois.size(), 1u) << roi.name;
     SVyrRoi expected = roi;
-    for (SVyrRoiPoint& p : expected.points) {
-      p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    }
+    expected.points = VyrAsFloats(expected.points);
     // A path or box with a coordinate that is not whole is written in
     // floats and flagged; a line always holds floats and keeps its flag.
     bool fractional = false;

@@ -90,9 +90,7 @@ TEST(VyrRoiSet, WrittenSetReadsBackWithUniqueEntryNames) {
   for (std::size_t i = 0; i < rois.size(); ++i) {
     SVyrRoi expected = rois[i];
     expected.name = i == 3 ? "roi-4" : rois[i].name; // an unnamed region takes its entry's name
-    for (SVyrRoiPoint& p : expected.points) {
-      p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    }
+    expected.points = VyrAsFloats(expected.points);
     VyrExpectSameRegion(expected, set.rois[i], expected.name);
   }
   EXPECT_FALSE(file.Write(dir.File("empty.zip"), {}));

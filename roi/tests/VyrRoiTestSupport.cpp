@@ -96,6 +96,17 @@ SVyrRoi VyrExpectedRoi(const SVyrImageJRecord& record) {
   return roi;
 }
 
+std::vector<SVyrRoiPoint> VyrAsFloats(const std::vector<SVyrRoiPoint>& points) {
+  // Into a new vector: GCC 12's vectorizer at -O2 drops the conversions of
+  // an in-place loop p.x = float(p.x), p.y = float(p.y) over such points.
+  std::vector<SVyrRoiPoint> out;
+  out.reserve(points.size());
+  for (const SVyrRoiPoint& p : points) {
+    out.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+  }
+  return out;
+}
+
 std::string VyrDescribe(const SVyrRoi& roi) {
   std::ostringstream out;
   out.precision(17);

@@ -40,6 +40,9 @@ bool VyrIsReadable(const SVyrImageJRecord& record);
 /// name is the record's; subPixel and splineFit are left false.
 SVyrRoi VyrExpectedRoi(const SVyrImageJRecord& record);
 
+/// `points` with every coordinate rounded to a float, as a .roi file holds it.
+std::vector<SVyrRoiPoint> VyrAsFloats(const std::vector<SVyrRoiPoint>& points);
+
 /// A region's printable form for failure messages.
 std::string VyrDescribe(const SVyrRoi& roi);
 
