@@ -103,15 +103,15 @@ private:
       return AddPath(name, (*coords)[0], true, why);
     }
     if (type == "Point" || type == "MultiPoint") {
-      return Refuse(name, VYR_ROI_MULTIPOINT, "a " + type + " geometry", why);
+      return Refuse(name, VYR_ROI_MULTIPOINT, "a " + Printable(type) + " geometry", why);
     }
     if (type == "MultiPolygon") {
       return Refuse(name, VYR_ROI_MULTIPOLYGON, "a MultiPolygon geometry", why);
     }
     if (type == "LineString" || type == "MultiLineString" || type == "Polygon") {
-      return Refuse(name, VYR_ROI_UNKNOWN, "a " + type + " without a \"coordinates\" array", why);
+      return Refuse(name, VYR_ROI_UNKNOWN, "a " + Printable(type) + " without a \"coordinates\" array", why);
     }
-    return Refuse(name, VYR_ROI_UNKNOWN, type.empty() ? "not a GeoJSON geometry" : "a " + type + " geometry", why);
+    return Refuse(name, VYR_ROI_UNKNOWN, type.empty() ? "not a GeoJSON geometry" : "a " + Printable(type) + " geometry", why);
   }
 
   /// A LineString's positions (or a ring, closed if it is not) as one region.
