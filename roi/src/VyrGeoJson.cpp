@@ -111,7 +111,8 @@ private:
     if (type == "LineString" || type == "MultiLineString" || type == "Polygon") {
       return Refuse(name, VYR_ROI_UNKNOWN, "a " + Printable(type) + " without a \"coordinates\" array", why);
     }
-    return Refuse(name, VYR_ROI_UNKNOWN, type.empty() ? "not a GeoJSON geometry" : "a " + Printable(type) + " geometry", why);
+    return Refuse(name, VYR_ROI_UNKNOWN, type.empty() ? "not a GeoJSON geometry" : "a " + Printable(type) + " geometry",
+                  why);
   }
 
   /// A LineString's positions (or a ring, closed if it is not) as one region.
