@@ -31,9 +31,11 @@
 //   - .roi: exactly one region;
 //   - .zip: a ROI set of any number, entries named after the regions
 //     ("<name>.roi", "-2", "-3", ... added to repeated names);
-//   - .geojson, .json: a FeatureCollection of annotations: lines and
-//     segmented lines as LineStrings (a closed one as a Polygon), ovals as a
-//     Polygon of 72 vertices round the box's ellipse, rectangles as a Polygon.
+//   - .geojson, .json: a FeatureCollection of annotations: lines, segmented
+//     and freehand lines as LineStrings (a closed one, of four vertices or
+//     more, as a Polygon), ovals as a Polygon of 72 vertices round the box's
+//     ellipse, rectangles as a Polygon; only the name is kept beside the
+//     coordinates.
 // Lines, segmented and freehand lines, ovals and rectangles can be written;
 // ImageJ opens a written region at the same float coordinates, with the same
 // stroke width, name and position. Coordinates are stored as 32-bit floats
