@@ -47,20 +47,27 @@ TEST(VyrImageJRoi, ReadsEveryReadableKindAtImageJsCoordinates) {
     VyrExpectSameRegion(VyrExpectedRoi(record), set.rois[0], record.label);
     ++read;
   }
-  EXPECT_EQ(read, 12); // every kind, integer and sub-pixel, widths, positions, names
+  EXPECT_EQ(read, 13); // every kind, integer and sub-pixel, widths, positions, names
 }
 
-TEST(VyrImageJRoi, FlagsSubPixelFiles) {
+TEST(VyrImageJRoi, ReadsTheSubPixelAndSplineFlags) {
   const struct {
     const char* label;
     bool subPixel;
-  } cases[] = {{"polyline-int", false}, {"polyline-sub-w3", true}, {"circle-sub-w4", true}};
+    bool splineFit;
+  } cases[] = {
+      {"polyline-int", false, false},
+      {"polyline-sub-w3", true, false},
+      {"circle-sub-w4", true, false},
+      {"polyline-spline", true, true}, // the vertices, which ImageJ shows as a spline
+  };
   for (const auto& c : cases) {
     CVyrRoiFile file;
     SVyrRoiSet set;
     ASSERT_TRUE(file.Read(VyrRoiFixture(std::string("imagej/") + c.label + ".roi"), &set)) << file.GetError();
     ASSERT_EQ(set.rois.size(), 1u);
     EXPECT_EQ(set.rois[0].subPixel, c.subPixel) << c.label;
+    EXPECT_EQ(set.rois[0].splineFit, c.splineFit) << c.label;
   }
 }
 

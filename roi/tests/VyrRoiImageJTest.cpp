@@ -110,7 +110,7 @@ TEST(VyrRoiImageJ, RegionsImageJMakesAreReadAtItsCoordinates) {
     ++readable;
     ASSERT_EQ(one.rois.size(), 1u) << record.label;
     VyrExpectSameRegion(VyrExpectedRoi(record), one.rois[0], record.label);
-    if (record.label != "line-czt") {
+    if (record.label != "line-czt" && record.label != "polyline-spline") {
       ASSERT_LT(inSet, set.rois.size());
       SVyrRoi expected = VyrExpectedRoi(record);
       expected.name = record.label;
@@ -118,7 +118,7 @@ TEST(VyrRoiImageJ, RegionsImageJMakesAreReadAtItsCoordinates) {
     }
   }
   EXPECT_EQ(inSet, set.rois.size());
-  EXPECT_EQ(readable, 12u);
+  EXPECT_EQ(readable, 13u);
 }
 
 TEST(VyrRoiImageJ, WrittenRegionsOpenInImageJAsWritten) {

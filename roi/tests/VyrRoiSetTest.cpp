@@ -46,8 +46,8 @@ TEST(VyrRoiSet, ReadsImageJsSetInOrderAndRefusesTheRestByName) {
   EXPECT_EQ(file.GetFormat(), VYR_ROI_FORMAT_ZIP);
   std::size_t r = 0, f = 0, index = 0;
   for (const SVyrImageJRecord& record : records) {
-    if (record.label == "line-czt") {
-      continue; // a file of its own, not in the set
+    if (record.label == "line-czt" || record.label == "polyline-spline") {
+      continue; // files of their own, not in the set
     }
     if (VyrIsReadable(record)) {
       ASSERT_LT(r, set.rois.size());
