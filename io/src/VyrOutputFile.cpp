@@ -187,13 +187,24 @@ bool CVyrOutputFile::Open(const std::string& path) {
     m_Name = NameOf(m_Target);
   }
   std::string pattern = folder + "/." + NameOf(m_Target) + ".XXXXXX";
+  // A signal between creating the file and arming its slot would leave the
+  // file behind: signals wait until the slot is armed.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   const int fd = mkstemp(pattern.data());
+  const int created = errno;
+  if (fd >= 0) {
+    m_nSlot = ArmSlot(pattern);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
+    errno = created;
     return Fail(path + ": cannot create a file in '" + folder + "' (" + Reason() + ")");
   }
   m_TempPath = pattern;
   m_WritePath = pattern;
-  m_nSlot = ArmSlot(m_TempPath);
   if (fchmod(fd, static_cast<mode_t>(m_nMode)) != 0 || (m_pStream = fdopen(fd, "wb")) == nullptr) {
     const std::string reason = Reason();
     close(fd);
