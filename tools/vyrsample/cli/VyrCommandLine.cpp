@@ -198,18 +198,66 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
       ->type_name("FLOAT")
       ->check(VyrNumberCheck())
       ->needs(overlay);
-  app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
+  CLI::Option* page =
+      app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
   CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
                                       "float32 TIFF, one row per page: the profile through the stack (.tif, .tiff)");
   kymo->check(VyrExtensionCheck({"tif", "tiff"}));
-  kymo->needs(all);
   all->needs(kymo);
-  app->add_option("--workers", m_Text.workers, "threads that profile the pages of --all-pages (default 1)")
-      ->type_name("INT")
-      ->check(VyrCountCheck("a worker count"))
-      ->needs(all);
+  AddStackOptions(app, page, all, kymo);
   m_ProfileCommands.push_back({app, kind});
+}
+
+void CVyrCommandLine::AddStackOptions(CLI::App* app, CLI::Option* page, CLI::Option* all, CLI::Option* kymo) {
+  // The pages of a kymograph: every page, a range of pages, or a hyperstack's
+  // frames or slices through one plane; the pages are read one at a time.
+  CLI::Option* pages =
+      app->add_option("--pages", m_Profile.pages, "pages A, A + STEP, ... below B, for --kymograph (A:B or A:B:STEP)")
+          ->type_name("A:B[:STEP]");
+  CLI::Option* frames = app->add_flag("--all-frames", m_Profile.allFrames,
+                                      "every frame of a hyperstack at one channel and slice, for --kymograph");
+  CLI::Option* slices = app->add_flag("--all-slices", m_Profile.allSlices,
+                                      "every slice of a hyperstack at one channel and frame, for --kymograph");
+  const std::vector<CLI::Option*> rows = {all, pages, frames, slices};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t j = i + 1; j < rows.size(); ++j) {
+      rows[i]->excludes(rows[j]);
+    }
+  }
+  pages->needs(kymo);
+  frames->needs(kymo);
+  slices->needs(kymo);
+  const struct {
+    const char* name;
+    int* value;
+    const char* help;
+  } planes[] = {{"--channel", &m_Profile.channel, "channel of a hyperstack, from 0 (default 0)"},
+                {"--slice", &m_Profile.slice, "slice (z) of a hyperstack, from 0 (default 0)"},
+                {"--frame", &m_Profile.frame, "frame (time) of a hyperstack, from 0 (default 0)"}};
+  for (const auto& [name, value, help] : planes) {
+    CLI::Option* option = app->add_option(name, *value, help)->check(VyrPageCheck())->type_name("INDEX");
+    option->excludes(page);
+    option->excludes(all);
+    option->excludes(pages);
+  }
+  app->get_option("--frame")->excludes(frames);
+  app->get_option("--slice")->excludes(slices);
+  app->add_option("--workers", m_Text.workers,
+                  "threads that read and profile the kymograph's pages, each holding one (default 1)")
+      ->type_name("INT")
+      ->check(VyrCountCheck("a worker count"));
+}
+
+void CVyrCommandLine::CheckStackOptions() const {
+  const bool rows = m_Profile.allPages || !m_Profile.pages.empty() || m_Profile.allFrames || m_Profile.allSlices;
+  const char* const kRows = "--all-pages, --pages, --all-frames or --all-slices";
+  if (!m_Profile.kymograph.empty() && !rows) {
+    throw UsageError(std::string("--kymograph requires ") + kRows);
+  }
+  if (!m_Text.workers.empty() && !rows) {
+    throw UsageError(std::string("--workers requires ") + kRows);
+  }
 }
 
 void CVyrCommandLine::AddInjectCommand() {
@@ -282,6 +330,7 @@ int CVyrCommandLine::Dispatch() {
   }
   m_Profile.region = ParsedRegion(m_ProfileCommands);
   ReadProfileText();
+  CheckStackOptions();
   return VyrRunProfile(m_Profile);
 }
 
