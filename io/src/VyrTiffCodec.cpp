@@ -430,7 +430,9 @@ bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vec
                  const SVyrPageSink& sink, std::string* reason) {
   reason->clear();
   STiffMessages messages;
-  CTiffHandle handle(path, "r", limits.maxPageBytes, &messages);
+  // Read, not mapped ("m"): a mapped file's pages count as the reader's
+  // memory as they are touched, and a stack can be larger than memory.
+  CTiffHandle handle(path, "rm", limits.maxPageBytes, &messages);
   TIFF* tif = handle.Get();
   if (tif == nullptr) {
     return Corrupt(messages, "cannot be opened", reason);
