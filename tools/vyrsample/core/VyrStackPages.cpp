@@ -219,8 +219,13 @@ SVyrPageSource VyrPagesOfFile(const std::string& path, const SVyrPageRange& rang
         }
       };
       const int step = range.step * static_cast<int>(threads);
-      if (!file.ReadRange(path, range.PageAt(k), range.Last(), step, take, &stop) && next < rows) {
-        fail(next, std::make_exception_ptr(CVyrToolError(file.GetError())));
+      try {
+        if (!file.ReadRange(path, range.PageAt(k), range.Last(), step, take, &stop) && next < rows) {
+          fail(next, std::make_exception_ptr(CVyrToolError(file.GetError())));
+        }
+      } catch (...) {
+        // Out of memory in the reader: the row it was reading fails.
+        fail(std::min(next, rows - 1), std::current_exception());
       }
     };
     std::vector<std::thread> helpers;
@@ -232,17 +237,12 @@ SVyrPageSource VyrPagesOfFile(const std::string& path, const SVyrPageRange& rang
         break;
       }
     }
-    if (started < threads) {
-      // A thread that could not start: its rows are read after the others,
-      // here, so that every row is read.
-      for (std::thread& helper : helpers) {
-        helper.join();
-      }
-      helpers.clear();
-      throw CVyrToolError("--workers " + std::to_string(workers) + ": only " + std::to_string(started) +
-                          " threads could be started");
-    }
     run(0);
+    // The shares of threads that could not start are read here, after this
+    // thread's own: every row is read, one page at a time still.
+    for (std::size_t k = started; k < threads; ++k) {
+      run(k);
+    }
     for (std::thread& helper : helpers) {
       helper.join();
     }
