@@ -26,6 +26,7 @@ const char* const kOverview = R"(Examples:
   vyrsample line cells.png 10 20 200 120 --width 5 --reduce median
   vyrsample path cells.png 10.5 20 80 64.25 200 120 --order 3 --mode reflect
   vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
+  vyrsample line movie.tif 0 32 63 32 --all-frames --slice 2 --kymograph out/time.tif
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
   vyrsample info stack.tif
   vyrsample view cells.png                                draw regions in a browser
@@ -236,7 +237,14 @@ void CVyrCommandLine::AddStackOptions(CLI::App* app, CLI::Option* page, CLI::Opt
                 {"--slice", &m_Profile.slice, "slice (z) of a hyperstack, from 0 (default 0)"},
                 {"--frame", &m_Profile.frame, "frame (time) of a hyperstack, from 0 (default 0)"}};
   for (const auto& [name, value, help] : planes) {
-    CLI::Option* option = app->add_option(name, *value, help)->check(VyrPageCheck())->type_name("INDEX");
+    const CLI::Validator index(
+        [](std::string& text) {
+          int number = 0;
+          std::string problem = VyrIntegerProblem(text, &number);
+          return problem.empty() && number < 0 ? "'" + text + "' is not an index (0, 1, 2, ...)" : problem;
+        },
+        "INDEX");
+    CLI::Option* option = app->add_option(name, *value, help)->check(index);
     option->excludes(page);
     option->excludes(all);
     option->excludes(pages);

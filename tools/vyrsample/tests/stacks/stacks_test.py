@@ -110,6 +110,7 @@ def test_planes_beyond_the_axes_and_files_without_them_are_refused(stack, tmp_pa
     cases = [
         ([path, *line, "--slice", Z], 1, f"--slice {Z}: {path} has {Z} slices (0 to {Z - 1})"),
         ([path, *line, "--channel", 5], 1, f"--channel 5: {path} has {C} channels (0 to {C - 1})"),
+        ([path, *line, "--channel", -1], 2, "--channel: '-1' is not an index (0, 1, 2, ...)"),
         ([path, *line, "--all-frames", "--frame", T, "--kymograph", tmp_path / "k.tif"], 2, "--all-frames excludes --frame"),
         ([path, *line, "--frame", 1, "--page", 2], 2, "excludes"),
         ([plain, *line, "--frame", 0], 1, f"--frame: {plain} declares no hyperstack axes"),
