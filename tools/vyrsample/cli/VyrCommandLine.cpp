@@ -229,6 +229,9 @@ void CVyrCommandLine::AddStackOptions(CLI::App* app, CLI::Option* page, CLI::Opt
   pages->needs(kymo);
   frames->needs(kymo);
   slices->needs(kymo);
+  // Their plane is given by --channel, --slice and --frame.
+  frames->excludes(page);
+  slices->excludes(page);
   const struct {
     const char* name;
     int* value;

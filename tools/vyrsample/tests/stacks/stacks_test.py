@@ -113,6 +113,7 @@ def test_planes_beyond_the_axes_and_files_without_them_are_refused(stack, tmp_pa
         ([path, *line, "--channel", -1], 2, "--channel: '-1' is not an index (0, 1, 2, ...)"),
         ([path, *line, "--all-frames", "--frame", T, "--kymograph", tmp_path / "k.tif"], 2, "--all-frames excludes --frame"),
         ([path, *line, "--frame", 1, "--page", 2], 2, "excludes"),
+        ([path, *line, "--all-slices", "--page", 2, "--kymograph", tmp_path / "k.tif"], 2, "excludes"),
         ([plain, *line, "--frame", 0], 1, f"--frame: {plain} declares no hyperstack axes"),
         ([plain, *line, "--all-slices", "--kymograph", tmp_path / "k.tif"], 1, "--all-slices: "),
         ([path, *line, "--kymograph", tmp_path / "k.tif"], 2, "--kymograph requires --all-pages, --pages"),
