@@ -308,6 +308,44 @@ bool CVyrImageFile::ReadCalibration(const std::string& path, SVyrCalibration* ca
   return true;
 }
 
+bool CVyrImageFile::ReadAxes(const std::string& path, SVyrStackAxes* axes, std::vector<std::string>* warnings) {
+  m_Error.clear();
+  unsigned char signature[4] = {};
+  {
+    const std::unique_ptr<std::FILE, SFileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+      return Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
+    }
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
+        (std::memcmp(signature, "II", 2) != 0 && std::memcmp(signature, "MM", 2) != 0)) {
+      *axes = SVyrStackAxes(); // only a TIFF stack has axes
+      return true;
+    }
+  }
+  STiffErrors errors;
+  const TTiffPtr tif = OpenTiff(path, "rm", &errors);
+  if (!tif) {
+    return Fail(path, "cannot read TIFF: " + errors.first);
+  }
+  const char* description = nullptr;
+  std::string text;
+  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description != nullptr) {
+    text = description;
+  }
+  SVyrStackAxes found;
+  std::vector<std::string> notes;
+  if (!VyrReadOmeAxes(text, &found, &notes)) {
+    VyrReadImageJAxes(text, &found, &notes);
+  }
+  *axes = found;
+  if (warnings != nullptr) {
+    for (const std::string& note : notes) {
+      warnings->push_back(path + ": " + note);
+    }
+  }
+  return true;
+}
+
 bool CVyrImageFile::WriteCalibration(const std::string& path, const SVyrCalibration& calibration) {
   m_Error.clear();
   if (!calibration.HasPixelSize()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -769,4 +770,166 @@ std::string VyrImageJDescriptionOf(const SVyrCalibration& calibration) {
     }
   }
   return text;
+}
+
+// --- Hyperstack axes -------------------------------------------------------------
+
+namespace {
+
+// `text` as a count of planes along an axis (1 to 2^31 - 1), or 0 with a
+// warning.
+int AxisCount(const std::string& what, const std::string& text, std::vector<std::string>* warnings) {
+  const std::string trimmed = Trim(text);
+  long long value = 0;
+  const char* first = trimmed.data();
+  const char* last = first + trimmed.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (trimmed.empty() || error != std::errc() || end != last || value < 1 || value > INT_MAX) {
+    warnings->push_back(what + "=" + Quoted(text) + " ignored (not a count of planes)");
+    return 0;
+  }
+  return static_cast<int>(value);
+}
+
+// Axes whose planes overflow a page index are no axes.
+bool PlausibleAxes(const SVyrStackAxes& axes, const std::string& what, std::vector<std::string>* warnings) {
+  if (axes.GetPlaneCount() > INT_MAX) {
+    warnings->push_back(what + ": " + std::to_string(axes.GetPlaneCount()) + " planes ignored (too many pages)");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool VyrReadImageJAxes(const std::string& text, SVyrStackAxes* axes, std::vector<std::string>* warnings) {
+  if (text.compare(0, 6, "ImageJ") != 0) {
+    return false;
+  }
+  std::map<std::string, std::string> values;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end;
+    const std::string line = text.substr(start, end - start);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      values.emplace(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+    }
+    start = end + 1;
+  }
+  SVyrStackAxes result;
+  bool given = false;
+  const struct {
+    const char* key;
+    int* count;
+  } keys[] = {{"channels", &result.channels}, {"slices", &result.slices}, {"frames", &result.frames}};
+  for (const auto& [key, count] : keys) {
+    const auto it = values.find(key);
+    if (it == values.end()) {
+      continue;
+    }
+    *count = AxisCount(std::string("ImageJ description: ") + key, it->second, warnings);
+    if (*count == 0) {
+      return false;
+    }
+    given = true;
+  }
+  if (!given || !PlausibleAxes(result, "ImageJ description", warnings)) {
+    return false;
+  }
+  // images= counts the planes; a description whose axes span another number
+  // contradicts itself.
+  const auto images = values.find("images");
+  if (images != values.end()) {
+    const int count = AxisCount("ImageJ description: images", images->second, warnings);
+    if (count == 0) {
+      return false;
+    }
+    if (count != result.GetPlaneCount()) {
+      warnings->push_back("ImageJ description: images=" + std::to_string(count) + " but channels x slices x frames = " +
+                          std::to_string(result.GetPlaneCount()) + ": axes ignored");
+      return false;
+    }
+  }
+  result.order = "CZT";
+  result.source = VYR_AXES_IMAGEJ;
+  *axes = result;
+  return true;
+}
+
+bool VyrReadOmeAxes(const std::string& text, SVyrStackAxes* axes, std::vector<std::string>* warnings) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || text[first] != '<' || text.find("OME") == std::string::npos) {
+    return false;
+  }
+  bool root = true;
+  bool isOme = false;
+  bool found = false;
+  bool inFirst = false;
+  TAttributes pixels;
+  std::string samples; // SamplesPerPixel of the first Pixels' first Channel
+  CXmlReader reader(text);
+  const bool read = reader.Read([&](const std::string& name, const TAttributes& attributes) {
+    const std::string local = LocalName(name);
+    if (root) {
+      isOme = local == "OME";
+      root = false;
+    } else if (!found && local == "Pixels") {
+      pixels = attributes;
+      found = true;
+      inFirst = true;
+    } else if (local == "Pixels" || local == "Image") {
+      inFirst = false;
+    } else if (inFirst && local == "Channel" && samples.empty()) {
+      const auto it = attributes.find("SamplesPerPixel");
+      samples = it == attributes.end() ? "1" : it->second;
+    }
+  });
+  // A broken document was reported by the calibration's reader already.
+  if (!read || !isOme || !found) {
+    return false;
+  }
+  SVyrStackAxes result;
+  const struct {
+    const char* key;
+    int* count;
+  } keys[] = {{"SizeC", &result.channels}, {"SizeZ", &result.slices}, {"SizeT", &result.frames}};
+  for (const auto& [key, count] : keys) {
+    const auto it = pixels.find(key);
+    if (it == pixels.end()) {
+      continue;
+    }
+    *count = AxisCount(std::string("OME-XML: ") + key, it->second, warnings);
+    if (*count == 0) {
+      return false;
+    }
+  }
+  // The samples of a colour page count in SizeC: a page holds that many.
+  if (!samples.empty()) {
+    const int perPage = AxisCount("OME-XML: SamplesPerPixel", samples, warnings);
+    if (perPage == 0) {
+      return false;
+    }
+    if (result.channels % perPage != 0) {
+      warnings->push_back("OME-XML: SizeC=" + std::to_string(result.channels) +
+                          " is no multiple of SamplesPerPixel=" + std::to_string(perPage) + ": axes ignored");
+      return false;
+    }
+    result.channels /= perPage;
+  }
+  const auto order = pixels.find("DimensionOrder");
+  const std::string dimensions = order == pixels.end() ? std::string() : order->second;
+  static const char* const kOrders[] = {"XYCZT", "XYCTZ", "XYZCT", "XYZTC", "XYTCZ", "XYTZC"};
+  if (std::find(std::begin(kOrders), std::end(kOrders), dimensions) == std::end(kOrders)) {
+    warnings->push_back("OME-XML: DimensionOrder=" + Quoted(dimensions) + " is not an order of XYCZT: axes ignored");
+    return false;
+  }
+  if (!PlausibleAxes(result, "OME-XML", warnings)) {
+    return false;
+  }
+  result.order = dimensions.substr(2);
+  result.source = VYR_AXES_OME_XML;
+  *axes = result;
+  return true;
 }

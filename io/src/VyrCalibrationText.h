@@ -4,6 +4,7 @@
 #pragma once
 
 #include <vyr/VyrCalibration.h>
+#include <vyr/VyrStackAxes.h>
 
 #include <string>
 #include <vector>
@@ -60,3 +61,15 @@ bool VyrIsDefaultDpi(double x, double y) noexcept;
 /// or slice spacing, frame interval), ASCII only. It names no page count:
 /// ImageJ then reads every directory as a page.
 std::string VyrImageJDescriptionOf(const SVyrCalibration& calibration);
+
+/// The hyperstack axes of an ImageJ description (channels=, slices=,
+/// frames=, checked against images=): true with `*axes` filled when it
+/// names one of them, false (and `*axes` untouched) when it names none or
+/// is not ImageJ's. A bad count is a warning and no axes.
+bool VyrReadImageJAxes(const std::string& text, SVyrStackAxes* axes, std::vector<std::string>* warnings);
+
+/// The axes of the first Pixels element of an OME-XML document: SizeC (over
+/// the first Channel's SamplesPerPixel, the samples a page holds), SizeZ,
+/// SizeT (each 1 when absent) and DimensionOrder. False, `*axes` untouched,
+/// for anything else; a bad size or order is a warning and no axes.
+bool VyrReadOmeAxes(const std::string& text, SVyrStackAxes* axes, std::vector<std::string>* warnings);

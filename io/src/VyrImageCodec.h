@@ -10,6 +10,7 @@
 #include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,11 +23,16 @@ class CVyrOutputFile;
 
 /// The pages a read decodes: those from `first` to `last` (inclusive) that
 /// the file holds, each handed to `take` in order as soon as it is decoded.
-/// `first` > `last` decodes none.
+/// `first` > `last` decodes none. A reader of many pages may decode only
+/// every `step`-th from `first` and stop before a page once `*cancel` is
+/// true; the others decode every page of the range, and the caller keeps
+/// those it wants.
 struct SVyrPageSink {
   int first = 0;
   int last = -1;
   std::function<void(int index, CVyrImage&& page)> take;
+  int step = 1;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SVyrImageCodec {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,7 +89,8 @@ std::string CVyrImageFile::FormatNames() {
 bool CVyrImageFile::Read(const std::string& path, std::vector<CVyrImage>* pages) {
   std::vector<CVyrImage> decoded;
   const auto keep = [&](int, CVyrImage&& page) { decoded.push_back(std::move(page)); };
-  if (!ReadFile(path, nullptr, 0, INT_MAX, keep)) {
+  // Every page is held at once: the whole file counts against the limits.
+  if (!ReadFile(path, nullptr, SVyrPageSink{0, INT_MAX, keep}, true)) {
     return false;
   }
   *pages = std::move(decoded);
@@ -96,13 +98,31 @@ bool CVyrImageFile::Read(const std::string& path, std::vector<CVyrImage>* pages)
 }
 
 bool CVyrImageFile::ReadEach(const std::string& path, const std::function<void(int, CVyrImage&&)>& take) {
-  return ReadFile(path, nullptr, 0, INT_MAX, take);
+  return ReadFile(path, nullptr, SVyrPageSink{0, INT_MAX, take}, false);
+}
+
+bool CVyrImageFile::ReadRange(const std::string& path, int first, int last, int step,
+                              const std::function<void(int, CVyrImage&&)>& take, const std::atomic<bool>* cancel) {
+  if (first < 0 || step < 1) {
+    return Fail(path, "no pages from " + std::to_string(first) + " in steps of " + std::to_string(step));
+  }
+  // Readers that decode the whole range hand over the pages between those
+  // asked for too; they are dropped here.
+  const auto every = [&](int index, CVyrImage&& page) {
+    if ((index - first) % step == 0 && (cancel == nullptr || !cancel->load())) {
+      take(index, std::move(page));
+    }
+  };
+  SVyrPageSink sink{first, last, every};
+  sink.step = step;
+  sink.cancel = cancel;
+  return ReadFile(path, nullptr, sink, false);
 }
 
 bool CVyrImageFile::ReadPage(const std::string& path, int page, CVyrImage* image) {
   CVyrImage decoded;
   const auto keep = [&](int, CVyrImage&& one) { decoded = std::move(one); };
-  if (!ReadFile(path, nullptr, page, page, keep)) {
+  if (!ReadFile(path, nullptr, SVyrPageSink{page, page, keep}, false)) {
     return false;
   }
   if (page < 0 || page >= m_nPageCount) {
@@ -117,11 +137,11 @@ bool CVyrImageFile::ReadPage(const std::string& path, int page, CVyrImage* image
 }
 
 bool CVyrImageFile::ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats) {
-  return ReadFile(path, formats, 0, -1, nullptr);
+  return ReadFile(path, formats, SVyrPageSink{}, false);
 }
 
-bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, int first, int last,
-                             const std::function<void(int, CVyrImage&&)>& take) {
+bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, const SVyrPageSink& sink,
+                             bool holdsAll) {
   m_Error.clear();
   m_nPageCount = 0;
   struct stat st {};
@@ -154,8 +174,15 @@ bool CVyrImageFile::ReadFile(const std::string& path, std::vector<SVyrPageFormat
   }
   std::string reason;
   std::vector<SVyrPageFormat> declared;
-  const bool read = take ? codec->read(path, m_Limits, &declared, SVyrPageSink{first, last, take}, &reason)
-                         : codec->readInfo(path, m_Limits, &declared, &reason);
+  // The whole file's size matters only where every page is held at once;
+  // otherwise each page is within the page limit, and that is all a read
+  // holds of the pixels.
+  SVyrReadLimits limits = m_Limits;
+  if (!holdsAll) {
+    limits.maxTotalBytes = UINT64_MAX;
+  }
+  const bool read = sink.take ? codec->read(path, limits, &declared, sink, &reason)
+                              : codec->readInfo(path, limits, &declared, &reason);
   if (!read) {
     return Fail(path, reason);
   }

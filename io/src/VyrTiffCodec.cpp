@@ -365,8 +365,11 @@ bool ReadTiles(TIFF* tif, const STiffPage& page, CVyrPageRows* out, std::string*
   return true;
 }
 
+// `what` leads when it ends in ": " (the page the error is met on), and
+// stands alone without a message of libtiff's.
 bool Corrupt(const STiffMessages& messages, const std::string& what, std::string* reason) {
-  *reason = "truncated or corrupt TIFF: " + (messages.failed ? messages.first : what);
+  const bool lead = what.size() >= 2 && what.compare(what.size() - 2, 2, ": ") == 0;
+  *reason = "truncated or corrupt TIFF: " + (messages.failed ? (lead ? what : std::string()) + messages.first : what);
   return false;
 }
 
@@ -427,7 +430,9 @@ bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vec
                  const SVyrPageSink& sink, std::string* reason) {
   reason->clear();
   STiffMessages messages;
-  CTiffHandle handle(path, "r", limits.maxPageBytes, &messages);
+  // Read, not mapped ("m"): a mapped file's pages count as the reader's
+  // memory as they are touched, and a stack can be larger than memory.
+  CTiffHandle handle(path, "rm", limits.maxPageBytes, &messages);
   TIFF* tif = handle.Get();
   if (tif == nullptr) {
     return Corrupt(messages, "cannot be opened", reason);
@@ -443,17 +448,32 @@ bool VyrReadTiff(const std::string& path, const SVyrReadLimits& limits, std::vec
     formats->push_back(format.format);
   }
   const int count = static_cast<int>(declared.size());
-  for (int page = std::max(sink.first, 0); page <= std::min(sink.last, count - 1); ++page) {
-    const bool found = page == std::max(sink.first, 0) ? TIFFSetDirectory(tif, static_cast<tdir_t>(page)) != 0
-                                                       : TIFFReadDirectory(tif) != 0;
+  const int first = std::max(sink.first, 0);
+  const int step = std::max(sink.step, 1);
+  for (int page = first; page <= std::min(sink.last, count - 1); ++page) {
+    // The directories between two pages asked for are passed over, read but
+    // not decoded: reading on is cheaper than seeking from the start.
+    const bool found =
+        page == first ? TIFFSetDirectory(tif, static_cast<tdir_t>(page)) != 0 : TIFFReadDirectory(tif) != 0;
     if (!found || messages.failed) {
       return Corrupt(messages, PageName(page) + " cannot be found again", reason);
+    }
+    if ((page - first) % step != 0) {
+      continue;
+    }
+    if (sink.cancel != nullptr && sink.cancel->load()) {
+      return true;
     }
     const STiffPage& format = declared[static_cast<std::size_t>(page)];
     CVyrPageRows rows(format.format.width, format.format.height, format.format.type, format.format.channels);
     const bool read = TIFFIsTiled(tif) ? ReadTiles(tif, format, &rows, reason) : ReadStrips(tif, format, &rows);
     if (!read || messages.failed) {
-      return reason->empty() ? Corrupt(messages, PageName(page) + " cannot be decoded", reason) : false;
+      if (!reason->empty()) {
+        *reason = PageName(page) + ": " + *reason;
+        return false;
+      }
+      // The page's number first: in a stack of thousands it is what matters.
+      return Corrupt(messages, PageName(page) + (messages.failed ? ": " : " cannot be decoded"), reason);
     }
     sink.take(page, rows.Take());
   }

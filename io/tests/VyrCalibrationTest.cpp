@@ -293,3 +293,107 @@ TEST(VyrCalibration, WritesAReadableCalibrationIntoTheFirstPageOnly) {
 }
 
 } // namespace
+
+namespace {
+
+struct SAxesCase {
+  const char* name;
+  std::string description;
+  int channels, slices, frames; // 0 0 0: no axes
+  const char* order;
+  const char* warning; // part of the one warning expected, or nullptr for none
+};
+
+std::string OmeWithChannel(const std::string& pixelAttributes, const std::string& channel) {
+  return "<OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\"><Image ID=\"Image:0\">"
+         "<Pixels ID=\"Pixels:0\" SizeX=\"4\" SizeY=\"3\" " +
+         pixelAttributes + "><Channel ID=\"Channel:0:0\" " + channel +
+         "/><TiffData/></Pixels></Image><Image ID=\"Image:1\"><Pixels SizeC=\"9\" DimensionOrder=\"XYCZT\">"
+         "<Channel SamplesPerPixel=\"9\"/></Pixels></Image></OME>";
+}
+
+TEST(VyrStackAxes, ReadsImageJAndOmeAxesAndIgnoresBadOnesWithOneWarning) {
+  const SAxesCase cases[] = {
+      {"ImageJ hyperstack", "ImageJ=1.11a\nimages=24\nchannels=2\nslices=3\nframes=4\nhyperstack=true\n", 2, 3, 4,
+       "CZT", nullptr},
+      {"ImageJ z-stack", "ImageJ=1.54f\nimages=5\nslices=5\nunit=micron\n", 1, 5, 1, "CZT", nullptr},
+      {"ImageJ without axes", "ImageJ=1.54f\nimages=5\n", 0, 0, 0, "", nullptr},
+      {"ImageJ images contradicts", "ImageJ=1.54f\nimages=7\nchannels=2\nframes=3\n", 0, 0, 0, "",
+       "images=7 but channels x slices x frames = 6"},
+      {"ImageJ bad count", "ImageJ=1.54f\nslices=-2\n", 0, 0, 0, "", "slices=\"-2\" ignored (not a count of planes)"},
+      {"ImageJ too many", "ImageJ=1.54f\nchannels=100000\nslices=100000\n", 0, 0, 0, "", "too many pages"},
+      {"OME CZT", Ome("DimensionOrder=\"XYCZT\" SizeC=\"2\" SizeZ=\"3\" SizeT=\"4\""), 2, 3, 4, "CZT", nullptr},
+      {"OME ZTC", Ome("DimensionOrder=\"XYZTC\" SizeC=\"2\" SizeZ=\"3\" SizeT=\"4\""), 2, 3, 4, "ZTC", nullptr},
+      {"OME RGB pages", OmeWithChannel("DimensionOrder=\"XYCZT\" SizeC=\"6\" SizeT=\"2\"", "SamplesPerPixel=\"3\""), 2,
+       1, 2, "CZT", nullptr},
+      {"OME samples not dividing", OmeWithChannel("DimensionOrder=\"XYCZT\" SizeC=\"4\"", "SamplesPerPixel=\"3\""), 0,
+       0, 0, "", "SizeC=4 is no multiple of SamplesPerPixel=3"},
+      {"OME bad order", Ome("DimensionOrder=\"XYQZT\" SizeZ=\"3\""), 0, 0, 0, "", "DimensionOrder=\"XYQZT\""},
+      {"OME bad size", Ome("DimensionOrder=\"XYCZT\" SizeZ=\"0\""), 0, 0, 0, "", "SizeZ=\"0\" ignored"},
+      {"not OME", "<svg><Pixels SizeZ=\"3\"/></svg>", 0, 0, 0, "", nullptr},
+      {"plain text", "a plain description", 0, 0, 0, "", nullptr},
+      {"none", "", 0, 0, 0, "", nullptr},
+  };
+  const CVyrTempDir dir;
+  for (const SAxesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("axes.tif");
+    WriteTaggedTiff(path, c.description, 0, 0, 0);
+    CVyrImageFile file;
+    SVyrStackAxes axes;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(file.ReadAxes(path, &axes, &warnings)) << file.GetError();
+    EXPECT_EQ(axes.HasAxes(), c.channels != 0);
+    if (c.channels != 0) {
+      EXPECT_EQ(axes.channels, c.channels);
+      EXPECT_EQ(axes.slices, c.slices);
+      EXPECT_EQ(axes.frames, c.frames);
+      EXPECT_EQ(axes.order, c.order);
+    }
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].rfind(path + ": ", 0), 0u) << warnings[0];
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+  }
+}
+
+TEST(VyrStackAxes, MapsPlanesToPagesInTheFilesOrder) {
+  SVyrStackAxes axes;
+  axes.channels = 2;
+  axes.slices = 3;
+  axes.frames = 4;
+  const struct {
+    const char* order;
+    int c, z, t, page;
+  } cases[] = {{"CZT", 1, 2, 3, 1 + 2 * 2 + 6 * 3},
+               {"ZTC", 1, 2, 3, 2 + 3 * 3 + 12 * 1},
+               {"TCZ", 1, 2, 3, 3 + 4 * 1 + 8 * 2},
+               {"CZT", 0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    axes.order = c.order;
+    EXPECT_EQ(axes.PageOf(c.c, c.z, c.t), c.page) << c.order;
+  }
+  axes.order = "ZTC";
+  EXPECT_EQ(axes.StrideOf('Z'), 1);
+  EXPECT_EQ(axes.StrideOf('T'), 3);
+  EXPECT_EQ(axes.StrideOf('C'), 12);
+}
+
+TEST(VyrStackAxes, OtherFormatsHaveNoneAndAMissingFileFails) {
+  const CVyrTempDir dir;
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(dir.File("a.png"), {VyrMakePattern(4, 3, VYR_PIXEL_U8, 1)}));
+  SVyrStackAxes axes;
+  axes.source = VYR_AXES_IMAGEJ;
+  ASSERT_TRUE(file.ReadAxes(dir.File("a.png"), &axes, nullptr));
+  EXPECT_FALSE(axes.HasAxes());
+  axes.source = VYR_AXES_IMAGEJ;
+  EXPECT_FALSE(file.ReadAxes(dir.File("missing.tif"), &axes, nullptr));
+  EXPECT_TRUE(axes.HasAxes()); // untouched
+  EXPECT_EQ(file.GetError().rfind(dir.File("missing.tif") + ": cannot open", 0), 0u) << file.GetError();
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 #include "VyrIoTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <tiffio.h>
 
 #include <cstdint>
@@ -375,6 +377,53 @@ TEST(VyrTiffFile, LimitsTheWholeStack) {
   EXPECT_NE(file.GetError().find("the pages up to page 2 declare 600 bytes, more than the limit of 500"),
             std::string::npos)
       << file.GetError();
+  // A page at a time holds one page: the total does not apply.
+  int handed = 0;
+  EXPECT_TRUE(file.ReadEach(dir.File("stack.tif"), [&](int, CVyrImage&&) { ++handed; })) << file.GetError();
+  EXPECT_EQ(handed, 3);
+  CVyrImage one;
+  EXPECT_TRUE(file.ReadPage(dir.File("stack.tif"), 2, &one)) << file.GetError();
+  std::vector<SVyrPageFormat> formats;
+  EXPECT_TRUE(file.ReadInfo(dir.File("stack.tif"), &formats)) << file.GetError();
+}
+
+TEST(VyrTiffFile, ReadsARangeInStepsAndStopsWhenCancelled) {
+  CVyrTempDir dir;
+  std::vector<CVyrImage> written;
+  for (int p = 0; p < 10; ++p) {
+    written.push_back(VyrMakePattern(6, 4, VYR_PIXEL_U16, 1, p));
+  }
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(dir.File("stack.tif"), written));
+  const struct {
+    int first, last, step;
+    std::vector<int> pages;
+  } cases[] = {{0, 9, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+               {1, 9, 3, {1, 4, 7}},
+               {2, 100, 4, {2, 6}},
+               {9, 9, 5, {9}},
+               {10, 20, 1, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ":" + std::to_string(c.last) + ":" + std::to_string(c.step));
+    std::vector<int> pages;
+    ASSERT_TRUE(file.ReadRange(dir.File("stack.tif"), c.first, c.last, c.step, [&](int index, CVyrImage&& page) {
+      pages.push_back(index);
+      EXPECT_TRUE(VyrSameImage(written[static_cast<std::size_t>(index)], page));
+    })) << file.GetError();
+    EXPECT_EQ(pages, c.pages);
+  }
+  std::atomic<bool> cancel{false};
+  std::vector<int> pages;
+  ASSERT_TRUE(file.ReadRange(
+      dir.File("stack.tif"), 0, 9, 2,
+      [&](int index, CVyrImage&&) {
+        pages.push_back(index);
+        cancel.store(index == 4);
+      },
+      &cancel));
+  EXPECT_EQ(pages, (std::vector<int>{0, 2, 4}));
+  EXPECT_FALSE(file.ReadRange(dir.File("stack.tif"), 0, 9, 0, [](int, CVyrImage&&) {}));
+  EXPECT_FALSE(file.ReadRange(dir.File("stack.tif"), -1, 9, 1, [](int, CVyrImage&&) {}));
 }
 
 } // namespace

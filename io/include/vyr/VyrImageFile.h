@@ -27,8 +27,10 @@
 //     a page is kept only when asked for, and no frame after the last page
 //     asked for is decoded.
 // Before anything is allocated for the pixels, the declared size of every
-// page, and of all pages together, is compared with SVyrReadLimits; a file
-// that declares more is refused, whichever of its pages are read. A truncated or corrupt file is an error,
+// page is compared with SVyrReadLimits, and so is that of all pages together
+// where they are all held at once (Read); a file that declares more is
+// refused, whichever of its pages are read. Classic and big TIFF files are
+// read alike. A truncated or corrupt file is an error,
 // never a partial image, and costs about the pixels it holds: a page's
 // memory grows with the rows decoded.
 //
@@ -53,12 +55,15 @@
 #include <vyr/VyrImageFormat.h>
 #include <vyr/VyrPageFormat.h>
 #include <vyr/VyrReadLimits.h>
+#include <vyr/VyrStackAxes.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 class CVyrOutputFile;
+struct SVyrPageSink;
 
 class CVyrImageFile {
 public:
@@ -75,24 +80,38 @@ public:
   /// is truncated or corrupt, or holds a sample format listed as unsupported
   /// above.
   bool Read(const std::string& path, std::vector<CVyrImage>* pages);
-  /// Page `page` (from 0) of the file at `path` into `*image`; the other
-  /// pages' declarations are checked against the limits as for Read, but
-  /// only this page (and, in a GIF, the frames before it) is decoded. False,
+  /// Page `page` (from 0) of the file at `path` into `*image`; every page's
+  /// declaration is checked against the page limits (not the total: one page
+  /// is held), but only this page (and, in a GIF, the frames before it) is
+  /// decoded. False,
   /// with `*image` untouched, where the headers would fail Read, when this
   /// page is truncated or corrupt, and when the file has no such page
   /// (GetPageCount() then says how many it has).
   bool ReadPage(const std::string& path, int page, CVyrImage* image);
   /// Every page of the file at `path`, handed to `take` (with its index) as
-  /// soon as it is decoded, so that the caller need not hold them all. On a
-  /// failure the pages already handed over are the caller's to drop.
+  /// soon as it is decoded, so that the caller need not hold them all: each
+  /// page is within the page limits, the whole file need not be within the
+  /// total. On a failure the pages already handed over are the caller's to
+  /// drop.
   bool ReadEach(const std::string& path, const std::function<void(int page, CVyrImage&& image)>& take);
+  /// As ReadEach, for the pages first, first + step, ... up to `last`
+  /// (inclusive; beyond the file's last page the range ends there). A TIFF
+  /// decodes only these (the directories between are read, not decoded);
+  /// other formats decode the whole range and hand over these. Once
+  /// `*cancel` (may be null) is true, no further page is handed over and the
+  /// read ends as a success. False, nothing handed over, for a negative
+  /// `first` or a `step` below 1.
+  bool ReadRange(const std::string& path, int first, int last, int step,
+                 const std::function<void(int page, CVyrImage&& image)>& take,
+                 const std::atomic<bool>* cancel = nullptr);
   /// What every page of the file at `path` declares, into `*formats`
   /// (replacing its content), without keeping any pixel (only a GIF with a
   /// transparent colour is decoded, its frames' opacity composed on one byte
   /// a pixel, to tell whether its pages have alpha). False, with
-  /// `*formats` untouched, where Read would refuse the headers: a missing,
-  /// unreadable or unsupported file, or one that declares more than the
-  /// limits. A file whose pixels are truncated may pass here and fail Read.
+  /// `*formats` untouched, where ReadEach would refuse the headers: a
+  /// missing, unreadable or unsupported file, or a page that declares more
+  /// than the page limits (the total limit is Read's, which holds every
+  /// page). A file whose pixels are truncated may pass here and fail Read.
   bool ReadInfo(const std::string& path, std::vector<SVyrPageFormat>* formats);
 
   /// The calibration the file at `path` declares (see VyrCalibration.h),
@@ -107,6 +126,15 @@ public:
   /// `*calibration` untouched, when the file cannot be opened or its headers
   /// cannot be read.
   bool ReadCalibration(const std::string& path, SVyrCalibration* calibration, std::vector<std::string>* warnings);
+  /// The hyperstack axes the first page of the TIFF file at `path` declares
+  /// (see VyrStackAxes.h), from its description, without decoding any pixel:
+  /// OME-XML, else an ImageJ description. None (HasAxes() false) for a plain
+  /// stack and for other formats. Bad counts or orders are ignored, one
+  /// warning line each (starting with the file name) appended to
+  /// `*warnings` (may be null). The caller compares the axes' planes with the
+  /// pages the file holds. False, `*axes` untouched, when the file cannot be
+  /// opened or its first directory cannot be read.
+  bool ReadAxes(const std::string& path, SVyrStackAxes* axes, std::vector<std::string>* warnings);
   /// Gives the first page of the TIFF file at `path` (written by Write, not
   /// yet renamed into place: out->GetTempPath()) `calibration`, as resolution
   /// tags with the unit "none" and an ImageJ-style description, so that
@@ -144,8 +172,9 @@ public:
 
 private:
   bool Fail(const std::string& path, const std::string& reason);
-  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, int first, int last,
-                const std::function<void(int, CVyrImage&&)>& take);
+  // `holdsAll`: every page of the sink is kept at once, and the total limit
+  // applies.
+  bool ReadFile(const std::string& path, std::vector<SVyrPageFormat>* formats, const SVyrPageSink& sink, bool holdsAll);
 
   SVyrReadLimits m_Limits;
   EVyrImageFormat m_eFormat;

@@ -18,7 +18,10 @@ struct SVyrReadLimits {
   std::uint32_t maxDimension = 1000000;
   /// Largest decoded page, in bytes.
   std::uint64_t maxPageBytes = std::uint64_t{1} << 30;
-  /// Largest decoded file (every page of a stack together), in bytes. Each
+  /// Largest decoded file (every page of a stack together), in bytes, where
+  /// every page is held at once (CVyrImageFile::Read); a read that hands the
+  /// pages over one by one holds one page, and only the page limit applies.
+  /// Each
   /// frame of a GIF file counts kPageOverheadBytes beyond its pixels: a frame
   /// can take as few as 12 bytes of the file, so that a file of many tiny
   /// frames would otherwise hold far more than it declares.

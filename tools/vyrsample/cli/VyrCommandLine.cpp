@@ -27,6 +27,7 @@ const char* const kOverview = R"(Examples:
   vyrsample line cells.png 10 20 200 120 --width 5 --reduce median
   vyrsample path cells.png 10.5 20 80 64.25 200 120 --order 3 --mode reflect
   vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
+  vyrsample line movie.tif 0 32 63 32 --all-frames --slice 2 --kymograph out/time.tif
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
   vyrsample info stack.tif
   vyrsample view cells.png                                draw regions in a browser
@@ -231,18 +232,76 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   CLI::Option* stats = app->add_flag("--stats", m_Profile.stats,
                                      "add the profile's statistics: length, mean, sd, min, max, max_at per channel");
   app->add_flag("--stats-only", m_Profile.statsOnly, "write the statistics without the profile")->excludes(stats);
-  app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
+  CLI::Option* page =
+      app->add_option("--page", m_Profile.page, "page of a TIFF stack, from 0 (default 0)")->check(VyrPageCheck());
   CLI::Option* all = app->add_flag("--all-pages", m_Profile.allPages, "profile every page, for --kymograph");
   CLI::Option* kymo = app->add_option("--kymograph", m_Profile.kymograph,
                                       "float32 TIFF, one row per page: the profile through the stack (.tif, .tiff)");
   kymo->check(VyrExtensionCheck({"tif", "tiff"}));
-  kymo->needs(all);
   all->needs(kymo);
-  app->add_option("--workers", m_Text.workers, "threads that profile the pages of --all-pages (default 1)")
-      ->type_name("INT")
-      ->check(VyrCountCheck("a worker count"))
-      ->needs(all);
+  AddStackOptions(app, page, all, kymo);
   m_ProfileCommands.push_back({app, kind});
+}
+
+void CVyrCommandLine::AddStackOptions(CLI::App* app, CLI::Option* page, CLI::Option* all, CLI::Option* kymo) {
+  // The pages of a kymograph: every page, a range of pages, or a hyperstack's
+  // frames or slices through one plane; the pages are read one at a time.
+  CLI::Option* pages =
+      app->add_option("--pages", m_Profile.pages, "pages A, A + STEP, ... below B, for --kymograph (A:B or A:B:STEP)")
+          ->type_name("A:B[:STEP]");
+  CLI::Option* frames = app->add_flag("--all-frames", m_Profile.allFrames,
+                                      "every frame of a hyperstack at one channel and slice, for --kymograph");
+  CLI::Option* slices = app->add_flag("--all-slices", m_Profile.allSlices,
+                                      "every slice of a hyperstack at one channel and frame, for --kymograph");
+  const std::vector<CLI::Option*> rows = {all, pages, frames, slices};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t j = i + 1; j < rows.size(); ++j) {
+      rows[i]->excludes(rows[j]);
+    }
+  }
+  pages->needs(kymo);
+  frames->needs(kymo);
+  slices->needs(kymo);
+  // Their plane is given by --channel, --slice and --frame.
+  frames->excludes(page);
+  slices->excludes(page);
+  const struct {
+    const char* name;
+    int* value;
+    const char* help;
+  } planes[] = {{"--channel", &m_Profile.channel, "channel of a hyperstack, from 0 (default 0)"},
+                {"--slice", &m_Profile.slice, "slice (z) of a hyperstack, from 0 (default 0)"},
+                {"--frame", &m_Profile.frame, "frame (time) of a hyperstack, from 0 (default 0)"}};
+  for (const auto& [name, value, help] : planes) {
+    const CLI::Validator index(
+        [](std::string& text) {
+          int number = 0;
+          std::string problem = VyrIntegerProblem(text, &number);
+          return problem.empty() && number < 0 ? "'" + text + "' is not an index (0, 1, 2, ...)" : problem;
+        },
+        "INDEX");
+    CLI::Option* option = app->add_option(name, *value, help)->check(index);
+    option->excludes(page);
+    option->excludes(all);
+    option->excludes(pages);
+  }
+  app->get_option("--frame")->excludes(frames);
+  app->get_option("--slice")->excludes(slices);
+  app->add_option("--workers", m_Text.workers,
+                  "threads that read and profile the kymograph's pages, each holding one (default 1)")
+      ->type_name("INT")
+      ->check(VyrCountCheck("a worker count"));
+}
+
+void CVyrCommandLine::CheckStackOptions() const {
+  const bool rows = m_Profile.allPages || !m_Profile.pages.empty() || m_Profile.allFrames || m_Profile.allSlices;
+  const char* const kRows = "--all-pages, --pages, --all-frames or --all-slices";
+  if (!m_Profile.kymograph.empty() && !rows) {
+    throw UsageError(std::string("--kymograph requires ") + kRows);
+  }
+  if (!m_Text.workers.empty() && !rows) {
+    throw UsageError(std::string("--workers requires ") + kRows);
+  }
 }
 
 void CVyrCommandLine::AddInjectCommand() {
@@ -315,6 +374,7 @@ int CVyrCommandLine::Dispatch() {
   }
   m_Profile.region = ParsedRegion(m_ProfileCommands);
   ReadProfileText();
+  CheckStackOptions();
   return VyrRunProfile(m_Profile);
 }
 

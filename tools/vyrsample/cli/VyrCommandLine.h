@@ -33,6 +33,12 @@ private:
 
   void AddRegionArguments(CLI::App* app, EVyrRegionKind kind);
   void AddProfileCommand(EVyrRegionKind kind, const std::string& help, const std::string& examples);
+  // --pages, --all-frames, --all-slices, --channel, --slice, --frame and
+  // --workers of a profile command, beside its --page, --all-pages and
+  // --kymograph.
+  void AddStackOptions(CLI::App* app, CLI::Option* page, CLI::Option* all, CLI::Option* kymo);
+  // Throws a usage error for a kymograph without rows, or workers without one.
+  void CheckStackOptions() const;
   void AddInjectCommand();
   void AddInfoCommand();
   int Dispatch();

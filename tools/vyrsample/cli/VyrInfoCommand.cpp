@@ -1,6 +1,7 @@
 #include "VyrCommands.h"
 
 #include "VyrImageLoading.h"
+#include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 
 #include <vyr/VyrImageFile.h>
@@ -42,6 +43,9 @@ int VyrRunInfo(const SVyrInfoRequest& request) {
                 ChannelsName(page.channels));
   }
   for (const std::string& line : VyrDescribeCalibration(VyrLoadCalibration(request.image))) {
+    std::printf("%s\n", line.c_str());
+  }
+  for (const std::string& line : VyrDescribeAxes(VyrLoadAxes(request.image, static_cast<int>(pages.size())))) {
     std::printf("%s\n", line.c_str());
   }
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -10,12 +10,14 @@
 #include "VyrProfile.h"
 #include "VyrProfileOutputs.h"
 #include "VyrRegionFactory.h"
+#include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,16 +31,19 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
 
-  // Every page for a kymograph, otherwise the one profiled only.
-  std::vector<CVyrImage> pages;
-  int pageCount = 0;
-  if (kymograph != nullptr) {
-    pages = VyrLoadPages(request.image);
-    pageCount = static_cast<int>(pages.size());
-  } else {
-    pages.push_back(VyrLoadPage(request.image, request.page, &pageCount));
+  // The page profiled, read alone; a kymograph's pages are read one at a
+  // time later. The plane and rows asked for are settled from the headers.
+  SVyrStackPlan plan;
+  plan.page = request.page;
+  const bool axisOptions =
+      request.channel >= 0 || request.slice >= 0 || request.frame >= 0 || request.allFrames || request.allSlices;
+  if (kymograph != nullptr || axisOptions) {
+    const int count = static_cast<int>(VyrLoadPageFormats(request.image).size());
+    const SVyrStackAxes axes = axisOptions ? VyrLoadAxes(request.image, count) : SVyrStackAxes();
+    plan = VyrPlanStack(request, request.image, count, axes);
   }
-  CVyrImage& page = kymograph != nullptr ? VyrSelectPage(pages, request.page, request.image) : pages[0];
+  int pageCount = 0;
+  CVyrImage page = VyrLoadPage(request.image, plan.page, &pageCount);
   // The overlay's size is settled before any work.
   const SVyrOverlaySize overlaySize = overlay == nullptr
                                           ? SVyrOverlaySize{0, 0}
@@ -61,11 +66,25 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   // not read with --pixels).
   const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(request.image, true);
   VyrApplyScale(profile, VyrResolveScale(request.scale, stack));
-  // The statistics of every page, for a run over the stack.
+  // What the kymograph holds at once, within the limits before any of its
+  // pages is read: itself and a page per worker.
+  const SVyrReadLimits limits = VyrToolReadLimits();
+  if (kymograph != nullptr) {
+    const int images = request.UsesProfiler() && options.reduce == VYR_REDUCE_NONE ? options.width : 1;
+    const std::uint64_t pageBytes =
+        static_cast<std::uint64_t>(page.GetWidth()) * static_cast<std::uint64_t>(page.GetHeight()) *
+        static_cast<std::uint64_t>(page.GetChannels()) * VyrPixelTypeSize(page.GetPixelType());
+    VyrCheckHeldBytes(VyrKymographBytes(profile.samples.GetSize(), plan.rows.count, page.GetChannels(), images),
+                      pageBytes, request.workers, limits);
+  }
+  SVyrProfileRequest titled = request;
+  titled.page = plan.page;
+  // The statistics of every page of a run over the stack, read a page at a
+  // time as the kymograph's are.
   std::vector<SVyrPageStats> pageStats;
-  if (request.allPages && (request.stats || request.statsOnly)) {
+  if (kymograph != nullptr && (request.stats || request.statsOnly)) {
     pageStats = VyrPageStatistics(profile, request.region, bilinear, request.UsesProfiler() ? &path : nullptr, options,
-                                  pages, request.workers);
+                                  VyrPagesOfFile(request.image, plan.rows, limits), page, plan.page, request.workers);
   }
 
   if (table != nullptr) {
@@ -74,7 +93,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   }
   if (plot != nullptr) {
     CVyrFileSink sink(plot->GetStream(), plot->GetPath());
-    VyrWritePlot(profile, VyrPlotTitle(request, static_cast<std::size_t>(pageCount)),
+    VyrWritePlot(profile, VyrPlotTitle(titled, static_cast<std::size_t>(pageCount)),
                  VyrIsSvgName(plot->GetPath()) ? VYR_PLOT_SVG : VYR_PLOT_PNG, sink);
   }
   if (overlay != nullptr) {
@@ -86,17 +105,27 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     // Made in place and moved, never copied: the kymograph can be the
     // largest thing the run holds.
     std::vector<CVyrImage> images;
+    const SVyrPageSource pages = VyrPagesOfFile(request.image, plan.rows, limits);
     if (request.UsesProfiler()) {
-      images = VyrMakePathKymograph(path, options, pages, request.workers);
+      images = VyrMakePathKymograph(path, options, pages, page, plan.page, request.workers);
     } else {
-      images.push_back(VyrMakeKymograph(request.region, profile.samples, pages, bilinear, request.workers));
+      images.push_back(
+          VyrMakeKymograph(request.region, profile.samples, pages, page, plan.page, bilinear, request.workers));
     }
     CVyrImageFile file;
     if (!file.Write(kymograph, images)) {
       throw CVyrToolError(file.GetError());
     }
     // The stack's scale, when it has one: x per sample step, y per frame.
-    const SVyrCalibration scale = VyrKymographCalibration(VyrCalibrationOf(profile.scale), profile.samples);
+    // Rows along z are slice spacings apart, along time frame intervals.
+    SVyrCalibration rows = VyrCalibrationOf(profile.scale);
+    if (request.allSlices) {
+      rows.frame_interval = 0;
+      rows.time_unit.clear();
+    } else if (request.allFrames) {
+      rows.slice_spacing = 0;
+    }
+    const SVyrCalibration scale = VyrKymographCalibration(rows, profile.samples);
     if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
     }

@@ -1,11 +1,13 @@
 #include "VyrImageLoading.h"
 
+#include "VyrStackPages.h"
 #include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
 
 std::vector<CVyrImage> VyrLoadPages(const std::string& path, EVyrImageFormat* format) {
   CVyrImageFile file;
+  file.SetLimits(VyrToolReadLimits());
   std::vector<CVyrImage> pages;
   if (!file.Read(path, &pages)) {
     throw CVyrToolError(file.GetError());
@@ -28,6 +30,7 @@ namespace {
 
 CVyrImage VyrLoadPage(const std::string& path, int page, int* pageCount) {
   CVyrImageFile file;
+  file.SetLimits(VyrToolReadLimits());
   CVyrImage image;
   if (!file.ReadPage(path, page, &image)) {
     if (file.GetPageCount() > 0) {
@@ -41,6 +44,7 @@ CVyrImage VyrLoadPage(const std::string& path, int page, int* pageCount) {
 
 std::vector<SVyrPageFormat> VyrLoadPageFormats(const std::string& path, EVyrImageFormat* format) {
   CVyrImageFile file;
+  file.SetLimits(VyrToolReadLimits());
   std::vector<SVyrPageFormat> formats;
   if (!file.ReadInfo(path, &formats)) {
     throw CVyrToolError(file.GetError());

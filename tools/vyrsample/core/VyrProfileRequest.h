@@ -44,6 +44,16 @@ struct SVyrProfileRequest {
   /// --stats-only: the statistics alone.
   bool stats = false;
   bool statsOnly = false;
+  /// A plane of a hyperstack: --channel, --slice, --frame, from 0; -1 where
+  /// not given (0 when another of them is).
+  int channel = -1;
+  int slice = -1;
+  int frame = -1;
+  /// The kymograph's rows along time or z at the plane's other coordinates.
+  bool allFrames = false;
+  bool allSlices = false;
+  /// --pages A:B[:STEP] as given; empty without.
+  std::string pages;
 
   /// True when the profile goes through the profile layer (CVyrProfiler):
   /// for a path, an inclusive line, or any of the band's options. Otherwise

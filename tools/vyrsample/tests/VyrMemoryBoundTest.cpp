@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,54 @@ TEST(VyrSampleMemory, TheKymographIsHeldOnce) {
                                       "--kymograph", dir.File("k.tif"), "-o", "/dev/null"},
                                      {"/dev/null", "", 176 * kMiB});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST(VyrSampleMemory, AStackLargerThanTheAddressSpaceIsReadAPageAtATime) {
+  if (VyrUnderAddressSanitizer()) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
+  // 512 pages of 256 x 256 float32: 128 MiB decoded, more than the child may
+  // map; its kymograph is 512 rows of 256 samples, 512 KiB. Page p holds
+  // 1000 p + x.
+  constexpr int kPages = 512;
+  constexpr int kSide = 256;
+  const CVyrTempDir dir;
+  {
+    std::vector<CVyrImage> pages(kPages);
+    for (int p = 0; p < kPages; ++p) {
+      pages[static_cast<std::size_t>(p)].Create(kSide, kSide, VYR_PIXEL_F32, 1);
+      for (int y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(pages[static_cast<std::size_t>(p)].GetData()) +
+                                             y * pages[static_cast<std::size_t>(p)].GetStride());
+        for (int x = 0; x < kSide; ++x) {
+          row[x] = static_cast<float>(1000 * p + x);
+        }
+      }
+    }
+    CVyrImageFile file;
+    ASSERT_TRUE(file.Write(dir.File("stack.tif"), pages)) << file.GetError();
+  }
+  for (const char* workers : {"1", "4"}) {
+    SCOPED_TRACE(workers);
+    const std::string out = dir.File(std::string("k") + workers + ".tif");
+    const SVyrToolRun run = VyrRunTool({"line", dir.File("stack.tif"), "0", "7", "255", "7", "--all-pages",
+                                        "--kymograph", out, "--workers", workers, "-o", "/dev/null"},
+                                       {"/dev/null", "", 96 * kMiB});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    CVyrImageFile file;
+    std::vector<CVyrImage> kymograph;
+    ASSERT_TRUE(file.Read(out, &kymograph)) << file.GetError();
+    ASSERT_EQ(kymograph.size(), 1u);
+    ASSERT_EQ(kymograph[0].GetWidth(), kSide);
+    ASSERT_EQ(kymograph[0].GetHeight(), kPages);
+    for (int p : {0, 1, 255, 510, 511}) {
+      const auto* row = reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(kymograph[0].GetData()) +
+                                                       p * kymograph[0].GetStride());
+      for (int x : {0, 100, 255}) {
+        EXPECT_EQ(row[x], static_cast<float>(1000 * p + x)) << "page " << p << ", x " << x;
+      }
+    }
+  }
 }
 
 TEST(VyrSampleMemory, AnEndlessValuesStreamIsCutShort) {

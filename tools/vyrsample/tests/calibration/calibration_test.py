@@ -28,9 +28,10 @@ def run(*args, check=True):
 
 
 def calibration_lines(path):
-    """What info prints after the pages."""
+    """What info prints after the pages about the calibration (the axes of a
+    hyperstack are another test's)."""
     out = run("info", path).stdout.splitlines()
-    return [line for line in out[1:] if not line.startswith("page ")]
+    return [line for line in out[1:] if not line.startswith(("page ", "axes: "))]
 
 
 def write(path, pixels, **options):
