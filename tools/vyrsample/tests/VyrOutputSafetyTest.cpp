@@ -105,7 +105,13 @@ TEST(VyrSampleOutputs, ATemporaryFileGoesOnASignal) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(out.List().size(), 1u);
-    kill(started.pid, sig);
+    if (kill(started.pid, sig) != 0) {
+      // A tool the tests run under may keep some signals for itself (valgrind
+      // refuses to send the last real-time ones): that signal is not tried.
+      kill(started.pid, SIGKILL);
+      VyrWaitProgram(started);
+      continue;
+    }
     const SVyrToolRun run = VyrWaitProgram(started);
     EXPECT_EQ(run.exitCode, 128 + sig);
     EXPECT_TRUE(out.List().empty()) << out.List().front();
