@@ -471,24 +471,27 @@ VYR_TARGET_AVX2 bool Prepare(const SGeometry& g, EFetch fetch, const PhsPoint* p
 
 // The nearest bytes of one channel gain nothing from wider vectors: the SSE2
 // kernel serves.
-const SVyrKernels kKernels = {"avx2",
-                              Prepare<true>,
-                              Prepare<false>,
-                              BilinearU8x1,
-                              BilinearU8x3,
-                              BilinearU16x1,
-                              BilinearU16x3,
-                              BilinearF32x1,
-                              BilinearF32x3,
-                              sse2::NearestU8x1,
+const SVyrKernels kKernels = {
+    "avx2",
+    Prepare<true>,
+    Prepare<false>,
+    BilinearU8x1,
+    BilinearU8x3,
+    BilinearU16x1,
+    BilinearU16x3,
+    BilinearF32x1,
+    BilinearF32x3,
+    sse2::NearestU8x1,
 #if defined(__x86_64__)
-                              {{NearestPointsU8x1, NearestPointsU8x3},
-                               {NearestPointsU16x1, NearestPointsU16x3},
-                               {NearestPointsF32x1, NearestPointsF32x3}}
+    {{NearestPointsU8x1, NearestPointsU8x3},
+     {NearestPointsU16x1, NearestPointsU16x3},
+     {NearestPointsF32x1, NearestPointsF32x3}},
 #else
-                              // The offsets leave the vectors as 64-bit values: the block path serves.
-                              {}
+    // The offsets leave the vectors as 64-bit values: the block path serves.
+    {},
 #endif
+    ValueScan,
+    CubicInterior,
 };
 
 } // namespace vyr::image::avx2

@@ -25,17 +25,21 @@ void Nearest(const SView& src, const SBlock& block, unsigned int n, std::uint8_t
 
 } // namespace
 
-const SVyrKernels kKernels = {"scalar",
-                              Prepare<true>,
-                              Prepare<false>,
-                              Bilinear<std::uint8_t, 1>,
-                              Bilinear<std::uint8_t, 3>,
-                              Bilinear<std::uint16_t, 1>,
-                              Bilinear<std::uint16_t, 3>,
-                              Bilinear<float, 1>,
-                              Bilinear<float, 3>,
-                              Nearest<std::uint8_t, 1>,
-                              {}};
+const SVyrKernels kKernels = {
+    "scalar",
+    Prepare<true>,
+    Prepare<false>,
+    Bilinear<std::uint8_t, 1>,
+    Bilinear<std::uint8_t, 3>,
+    Bilinear<std::uint16_t, 1>,
+    Bilinear<std::uint16_t, 3>,
+    Bilinear<float, 1>,
+    Bilinear<float, 3>,
+    Nearest<std::uint8_t, 1>,
+    {},
+    nullptr,
+    nullptr,
+};
 
 } // namespace scalar
 
