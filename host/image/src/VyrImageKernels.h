@@ -86,6 +86,8 @@ struct SVyrKernels {
   ReadKernel bilinearU16x3;
   ReadKernel bilinearF32x1;
   ReadKernel bilinearF32x3;
+  // Bilinear reads of one channel of bytes into doubles.
+  ReadKernel bilinearU8x1F64;
   // Nearest reads whose source and destination share the sample type.
   ReadKernel nearestU8x1;
   // Nearest reads in one pass, by sample type (u8, u16, f32) and channel
