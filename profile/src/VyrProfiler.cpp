@@ -247,6 +247,13 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
       stepX[i] = (hiX[i] - loX[i]) / div;
       stepY[i] = (hiY[i] - loY[i]) / div;
     }
+    // A step of 0 from a span that is not (the span divided underflows)
+    // takes numpy's other form below; where the span is 0 too, both agree.
+    bool underflow = false;
+    for (unsigned int i = 0; i < m; ++i) {
+      underflow |= (stepX[i] == 0.0) & (hiX[i] != loX[i]);
+      underflow |= (stepY[i] == 0.0) & (hiY[i] != loY[i]);
+    }
     TVyrPhsPoint* row = out + first;
     for (unsigned int i = 0; i < m; ++i) {
       row[i].x = hiX[i];
@@ -260,13 +267,11 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
         row[i].x = j * stepX[i] + loX[i];
         row[i].y = j * stepY[i] + loY[i];
       }
-      // A step of 0 from a span that is not (the span divided underflows)
-      // takes numpy's other form; where the span is 0 too, both agree.
-      for (unsigned int i = 0; i < m; ++i) {
-        if (stepX[i] == 0.0 && hiX[i] != loX[i]) [[unlikely]] {
+      for (unsigned int i = 0; underflow && i < m; ++i) {
+        if (stepX[i] == 0.0 && hiX[i] != loX[i]) {
           row[i].x = part * (hiX[i] - loX[i]) + loX[i];
         }
-        if (stepY[i] == 0.0 && hiY[i] != loY[i]) [[unlikely]] {
+        if (stepY[i] == 0.0 && hiY[i] != loY[i]) {
           row[i].y = part * (hiY[i] - loY[i]) + loY[i];
         }
       }
