@@ -56,7 +56,7 @@ inline double Remainder(double in, double period) noexcept {
 // Folds a coordinate beyond the border back into the image. Reflect, mirror
 // and wrap are periodic; the whole periods are removed with exact remainders
 // (Remainder, std::trunc), so that any finite coordinate is defined.
-double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
+inline double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
   if (len <= 1.0) {
     return 0.0;
   }
@@ -156,9 +156,22 @@ struct SAxis {
   double weight[4];
 };
 
+// The taps from `start` on where one lies outside 0..len-1: folded, or -1
+// (the fill value) in the constant mode.
+void SetUpEdgeTaps(long long start, long long len, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
+  for (int k = 0; k <= order; ++k) {
+    const long long idx = start + k;
+    if (mode == VYR_BORDER_CONSTANT) {
+      axis.index[k] = idx < 0 || idx >= len ? -1 : idx;
+    } else {
+      axis.index[k] = FoldTap(idx, len, mode);
+    }
+  }
+}
+
 // Sets up the taps of coordinate `c` on an axis of `len` samples (the padded
 // length for cubic reading; `pad` is added to the coordinate).
-void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
+inline void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
   double cc = c + static_cast<double>(pad);
   const auto flen = static_cast<double>(len);
   if (mode == VYR_BORDER_CONSTANT || mode == VYR_BORDER_NEAREST) {
@@ -170,13 +183,13 @@ void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode,
   }
   const double base = order == 0 ? vyr::image::NearestPixel(cc) : std::floor(cc);
   const long long start = static_cast<long long>(base) - order / 2;
-  for (int k = 0; k <= order; ++k) {
-    const long long idx = start + k;
-    if (mode == VYR_BORDER_CONSTANT) {
-      axis.index[k] = idx < 0 || idx >= len ? -1 : idx;
-    } else {
-      axis.index[k] = FoldTap(idx, len, mode);
+  if (start >= 0 && start + order < len) {
+    // Every tap inside (most folded coordinates): nothing to fold.
+    for (int k = 0; k <= order; ++k) {
+      axis.index[k] = start + k;
     }
+  } else {
+    SetUpEdgeTaps(start, len, order, mode, axis);
   }
   const double x = cc - base;
   if (order == 1) {
