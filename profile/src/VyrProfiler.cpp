@@ -233,46 +233,57 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
   const TVyrPhsPoint* normal = path.GetNormals().GetStorage();
   const double div = static_cast<double>(w - 1);
   const double scale = static_cast<double>(w - 1);
+  // x and y side by side (lo[2 i], lo[2 i + 1]), as in the points: each
+  // step below is one operation on the pair.
   constexpr unsigned int kRun = 256;
-  double loX[kRun], loY[kRun], hiX[kRun], hiY[kRun], stepX[kRun], stepY[kRun];
+  double lo[2 * kRun];
+  double hi[2 * kRun];
+  double step[2 * kRun];
   for (unsigned int first = 0; first < n; first += kRun) {
     const unsigned int m = std::min(kRun, n - first);
+    const TVyrPhsPoint* sr = s + first;
+    const TVyrPhsPoint* nr = normal + first;
+    // The least span that is not 0 (infinity for none): a step of 0 from a
+    // span that is not (the span divided underflows) takes numpy's other
+    // form below; where the span is 0 too, both forms agree.
+    double least = std::numeric_limits<double>::infinity();
     for (unsigned int i = 0; i < m; ++i) {
-      const double offX = scale * -normal[first + i].x / 2.0;
-      const double offY = scale * -normal[first + i].y / 2.0;
-      loX[i] = s[first + i].x - offX;
-      hiX[i] = s[first + i].x + offX;
-      loY[i] = s[first + i].y - offY;
-      hiY[i] = s[first + i].y + offY;
-      stepX[i] = (hiX[i] - loX[i]) / div;
-      stepY[i] = (hiY[i] - loY[i]) / div;
+      const double offX = scale * -nr[i].x / 2.0;
+      const double offY = scale * -nr[i].y / 2.0;
+      lo[2 * i] = sr[i].x - offX;
+      lo[2 * i + 1] = sr[i].y - offY;
+      hi[2 * i] = sr[i].x + offX;
+      hi[2 * i + 1] = sr[i].y + offY;
+      const double spanX = hi[2 * i] - lo[2 * i];
+      const double spanY = hi[2 * i + 1] - lo[2 * i + 1];
+      step[2 * i] = spanX / div;
+      step[2 * i + 1] = spanY / div;
+      const double ax = spanX == 0.0 ? least : std::fabs(spanX);
+      const double ay = spanY == 0.0 ? least : std::fabs(spanY);
+      least = ax < least ? ax : least;
+      least = ay < least ? ay : least;
     }
-    // A step of 0 from a span that is not (the span divided underflows)
-    // takes numpy's other form below; where the span is 0 too, both agree.
-    bool underflow = false;
-    for (unsigned int i = 0; i < m; ++i) {
-      underflow |= (stepX[i] == 0.0) & (hiX[i] != loX[i]);
-      underflow |= (stepY[i] == 0.0) & (hiY[i] != loY[i]);
-    }
+    // Below 2^-960 a span divided by at most 2^32 may underflow to 0.
+    const bool underflow = least < 0x1p-960;
     TVyrPhsPoint* row = out + first;
     for (unsigned int i = 0; i < m; ++i) {
-      row[i].x = hiX[i];
-      row[i].y = hiY[i];
+      row[i].x = hi[2 * i];
+      row[i].y = hi[2 * i + 1];
     }
     for (int r = 1; r < w; ++r) {
       row = out + static_cast<std::size_t>(r) * n + first;
       const auto j = static_cast<double>(w - 1 - r);
       const double part = j / div;
       for (unsigned int i = 0; i < m; ++i) {
-        row[i].x = j * stepX[i] + loX[i];
-        row[i].y = j * stepY[i] + loY[i];
+        row[i].x = j * step[2 * i] + lo[2 * i];
+        row[i].y = j * step[2 * i + 1] + lo[2 * i + 1];
       }
       for (unsigned int i = 0; underflow && i < m; ++i) {
-        if (stepX[i] == 0.0 && hiX[i] != loX[i]) {
-          row[i].x = part * (hiX[i] - loX[i]) + loX[i];
-        }
-        if (stepY[i] == 0.0 && hiY[i] != loY[i]) {
-          row[i].y = part * (hiY[i] - loY[i]) + loY[i];
+        for (unsigned int k = 0; k < 2; ++k) {
+          const double span = hi[2 * i + k] - lo[2 * i + k];
+          if (step[2 * i + k] == 0.0 && span != 0.0) {
+            (k == 0 ? row[i].x : row[i].y) = part * span + lo[2 * i + k];
+          }
         }
       }
     }

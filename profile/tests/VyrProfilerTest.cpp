@@ -408,3 +408,28 @@ TEST(VyrProfiler, SumsAreNumpysSums) {
     EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.mean) << w << " values";
   }
 }
+
+// A wide band along many samples: each sample's sum and mean equal that
+// sample profiled alone (the reduction takes the samples side by side, in
+// runs), and across 300 rows of float taps they are numpy's pairwise sums
+// (halves of 144 and 156 rows, which halves of 150 miss; the literals are
+// numpy's float32 sums).
+TEST(VyrProfiler, WideBandsSumAsNumpyForEverySample) {
+  const CVyrImage image =
+      Filled(320, 310, [](int x, int y) { return (x * 7 + y * 13) % 11 == 0 ? 33554432.0 + x : 1.0 + 0.1 * y; });
+  SVyrProfileOptions options = Options(300, VYR_REDUCE_SUM, 0);
+  options.tapType = VYR_PIXEL_F32;
+  // Rows 5..304 across samples x = 0..299 at y = 154.5.
+  for (const EVyrReduce reduce : {VYR_REDUCE_SUM, VYR_REDUCE_MEAN}) {
+    options.reduce = reduce;
+    const CVyrProfileValues band = Profile(image, Line(0.0, 154.5, 299.0, 154.5), options);
+    ASSERT_EQ(band.GetSampleCount(), 300u);
+    EXPECT_EQ(band.GetValue(0, 0), reduce == VYR_REDUCE_SUM ? 905974208.0 : 3019914.0);
+    EXPECT_EQ(band.GetValue(0, 299), reduce == VYR_REDUCE_SUM ? 905982208.0 : 3019940.75);
+    for (unsigned int i = 0; i < 300; ++i) {
+      const double x = static_cast<double>(i);
+      EXPECT_EQ(band.GetValue(0, i), Profile(image, Line(x, 154.5, x, 154.5), options).GetValue(0, 0))
+          << "sample " << i;
+    }
+  }
+}
