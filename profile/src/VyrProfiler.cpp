@@ -21,6 +21,22 @@ struct CVyrProfiler::SCache {
     std::shared_ptr<const CVyrSplineCoefficients> spline;
   };
   std::vector<SEntry> sets;
+  // The points of a profile replaced in its result, kept for the next
+  // band when small (up to kSparePoints): laid into memory that is
+  // constructed and warm, rather than into a new list.
+  static constexpr unsigned int kSparePoints = (4u << 20) / sizeof(TVyrPhsPoint);
+  TVyrPhsPointList spare;
+
+  TVyrPhsPointList TakeSpare() noexcept {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::move(spare);
+  }
+  void KeepSpare(TVyrPhsPointList&& points) noexcept {
+    if (points.GetSize() <= kSparePoints) {
+      std::lock_guard<std::mutex> guard(lock);
+      spare = std::move(points);
+    }
+  }
 
   // Drops the sets used least recently until the rest and `room` more bytes
   // fit within `limit`, keeping the last `keep` sets whatever their size.
@@ -243,10 +259,11 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
     const unsigned int m = std::min(kRun, n - first);
     const TVyrPhsPoint* sr = s + first;
     const TVyrPhsPoint* nr = normal + first;
-    // The least span that is not 0 (infinity for none): a step of 0 from a
-    // span that is not (the span divided underflows) takes numpy's other
-    // form below; where the span is 0 too, both forms agree.
-    double least = std::numeric_limits<double>::infinity();
+    // A step of 0 from a span that is not (the span divided underflows)
+    // takes numpy's other form below (where the span is 0 too, both forms
+    // agree). Only a span below 2^-960 can underflow, divided by at most
+    // 2^32: counted here, as 0 or 1 per coordinate.
+    int tiny = 0;
     for (unsigned int i = 0; i < m; ++i) {
       const double offX = scale * -nr[i].x / 2.0;
       const double offY = scale * -nr[i].y / 2.0;
@@ -258,13 +275,11 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
       const double spanY = hi[2 * i + 1] - lo[2 * i + 1];
       step[2 * i] = spanX / div;
       step[2 * i + 1] = spanY / div;
-      const double ax = spanX == 0.0 ? least : std::fabs(spanX);
-      const double ay = spanY == 0.0 ? least : std::fabs(spanY);
-      least = ax < least ? ax : least;
-      least = ay < least ? ay : least;
+      const double ax = std::fabs(spanX);
+      const double ay = std::fabs(spanY);
+      tiny += static_cast<int>((ax < 0x1p-960) & (ax > 0.0)) + static_cast<int>((ay < 0x1p-960) & (ay > 0.0));
     }
-    // Below 2^-960 a span divided by at most 2^32 may underflow to 0.
-    const bool underflow = least < 0x1p-960;
+    const bool underflow = tiny != 0;
     TVyrPhsPoint* row = out + first;
     for (unsigned int i = 0; i < m; ++i) {
       row[i].x = hi[2 * i];
@@ -368,6 +383,7 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   }
 
   CVyrProfileValues result;
+  result.m_Points = m_pCache->TakeSpare();
   LayBand(path, w, result.m_Points);
   const int channels = m_pImage->GetChannels();
   const std::size_t pointTotal = static_cast<std::size_t>(pointCount);
@@ -429,7 +445,9 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
       }
     }
   }
+  TVyrPhsPointList replaced = std::move(out->m_Points);
   *out = std::move(result);
+  m_pCache->KeepSpare(std::move(replaced));
   return ERR_NONE;
 }
 

@@ -433,3 +433,20 @@ TEST(VyrProfiler, WideBandsSumAsNumpyForEverySample) {
     }
   }
 }
+
+// Where a point's span across the band divided by w - 1 underflows to 0,
+// numpy.linspace takes its other form (j / div * span + start): a sample at
+// x = 2^-1020 with a normal of x component 2^-1074 spans one subnormal step
+// of 2^-1073 across a band of 5, and its points' x are numpy's literals.
+TEST(VyrProfiler, BandPointsFollowLinspaceWhereItsStepUnderflows) {
+  const CVyrImage image = Filled(4, 4, [](int x, int y) { return x + 4.0 * y; });
+  const CVyrProfilePath path = Line(0x1p-1020, 0.0, 1.0, 0x1p-1074);
+  ASSERT_EQ(path.GetNormals()[0].x, 0x1p-1074);
+  const CVyrProfileValues band = Profile(image, path, Options(5, VYR_REDUCE_NONE));
+  const double x[5] = {0x1.fffffffffffffp-1021, 0x1.fffffffffffffp-1021, 0x1p-1020, 0x1p-1020, 0x1p-1020};
+  const unsigned int n = band.GetSampleCount();
+  for (unsigned int r = 0; r < 5; ++r) {
+    EXPECT_EQ(band.GetPoints()[r * n].x, x[r]) << "row " << r;
+    EXPECT_EQ(band.GetPoints()[r * n].y, 2.0 - r) << "row " << r;
+  }
+}
