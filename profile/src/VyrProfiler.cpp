@@ -21,20 +21,32 @@ struct CVyrProfiler::SCache {
     std::shared_ptr<const CVyrSplineCoefficients> spline;
   };
   std::vector<SEntry> sets;
-  // The points of a profile replaced in its result, kept for the next
-  // band when small (up to kSparePoints): laid into memory that is
-  // constructed and warm, rather than into a new list.
-  static constexpr unsigned int kSparePoints = (4u << 20) / sizeof(TVyrPhsPoint);
-  TVyrPhsPointList spare;
+  // The lists of a profile replaced in its result, kept for the next
+  // profile when small (4 MiB each; the point list may have grown to twice
+  // its points): a band laid into constructed, warm memory, values of the
+  // same count written without being zeroed first.
+  struct SSpare {
+    TVyrPhsPointList points;
+    std::vector<double> values;
+    std::vector<std::uint8_t> inside;
+  };
+  static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
+  SSpare spare;
 
-  TVyrPhsPointList TakeSpare() noexcept {
+  SSpare TakeSpare() noexcept {
     std::lock_guard<std::mutex> guard(lock);
     return std::move(spare);
   }
-  void KeepSpare(TVyrPhsPointList&& points) noexcept {
-    if (points.GetSize() <= kSparePoints) {
-      std::lock_guard<std::mutex> guard(lock);
-      spare = std::move(points);
+  void KeepSpare(SSpare&& lists) noexcept {
+    std::lock_guard<std::mutex> guard(lock);
+    if (std::size_t{lists.points.GetSize()} * sizeof(TVyrPhsPoint) <= kSpareBytes) {
+      spare.points = std::move(lists.points);
+    }
+    if (lists.values.capacity() * sizeof(double) <= kSpareBytes) {
+      spare.values = std::move(lists.values);
+    }
+    if (lists.inside.capacity() <= kSpareBytes) {
+      spare.inside = std::move(lists.inside);
     }
   }
 
@@ -383,25 +395,33 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   }
 
   CVyrProfileValues result;
-  result.m_Points = m_pCache->TakeSpare();
+  SCache::SSpare spare = m_pCache->TakeSpare();
+  result.m_Points = std::move(spare.points);
   LayBand(path, w, result.m_Points);
   const int channels = m_pImage->GetChannels();
   const std::size_t pointTotal = static_cast<std::size_t>(pointCount);
   const std::size_t valueTotal = pointTotal * static_cast<std::size_t>(channels);
   const bool reduced = options.reduce != VYR_REDUCE_NONE && w > 1;
-  // A reduced band's taps are a step on the way: not zeroed, not kept.
-  std::vector<double> kept;
-  std::unique_ptr<double[]> passing;
+  // A reduced band's taps and inside flags are a step on the way: neither
+  // zeroed nor kept.
+  std::unique_ptr<double[]> passingTaps;
+  std::unique_ptr<std::uint8_t[]> passingInside;
   double* taps = nullptr;
+  std::uint8_t* inside = nullptr;
   if (reduced) {
-    passing.reset(new double[valueTotal]);
-    taps = passing.get();
+    passingTaps.reset(new double[valueTotal]);
+    passingInside.reset(new std::uint8_t[pointTotal]);
+    taps = passingTaps.get();
+    inside = passingInside.get();
   } else {
-    kept.resize(valueTotal);
-    taps = kept.data();
+    result.m_Values = std::move(spare.values);
+    result.m_Values.resize(valueTotal);
+    result.m_Inside = std::move(spare.inside);
+    result.m_Inside.resize(pointTotal);
+    taps = result.m_Values.data();
+    inside = result.m_Inside.data();
   }
-  std::vector<std::uint8_t> inside(pointTotal);
-  if (m_pImage->GetValueSet(result.m_Points, read, taps, valueTotal, inside.data(), inside.size(), spline.get()) !=
+  if (m_pImage->GetValueSet(result.m_Points, read, taps, valueTotal, inside, pointTotal, spline.get()) !=
       CVyrImage::ERR_NONE) {
     return ERR_NO_IMAGE;
   }
@@ -412,18 +432,18 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   result.m_nWidth = w;
   if (!reduced) {
     result.m_nRows = options.reduce == VYR_REDUCE_NONE ? w : 1;
-    result.m_Values = std::move(kept);
-    result.m_Inside = std::move(inside);
   } else {
     result.m_nRows = 1;
     const auto ch = static_cast<std::size_t>(channels);
     const std::size_t rowValues = static_cast<std::size_t>(n) * ch;
+    result.m_Values = std::move(spare.values);
     result.m_Values.resize(rowValues);
     // A sample is inside where any of its points is.
-    result.m_Inside.assign(inside.begin(), inside.begin() + n);
+    result.m_Inside = std::move(spare.inside);
+    result.m_Inside.assign(inside, inside + n);
     std::uint8_t* seen = result.m_Inside.data();
     for (int r = 1; r < w; ++r) {
-      const std::uint8_t* row = inside.data() + static_cast<std::size_t>(r) * n;
+      const std::uint8_t* row = inside + static_cast<std::size_t>(r) * n;
       for (unsigned int i = 0; i < n; ++i) {
         seen[i] = static_cast<std::uint8_t>(seen[i] | row[i]);
       }
@@ -445,7 +465,7 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
       }
     }
   }
-  TVyrPhsPointList replaced = std::move(out->m_Points);
+  SCache::SSpare replaced{std::move(out->m_Points), std::move(out->m_Values), std::move(out->m_Inside)};
   *out = std::move(result);
   m_pCache->KeepSpare(std::move(replaced));
   return ERR_NONE;

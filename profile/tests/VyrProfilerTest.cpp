@@ -450,3 +450,65 @@ TEST(VyrProfiler, BandPointsFollowLinspaceWhereItsStepUnderflows) {
     EXPECT_EQ(band.GetPoints()[r * n].y, 2.0 - r) << "row " << r;
   }
 }
+
+// One profiler and one result reused across profiles of other sizes and
+// reductions (the profiler recycles a replaced result's lists), and shared
+// by threads: every result is the one a fresh profiler gives, points,
+// values and inside flags.
+TEST(VyrProfiler, ReusedResultsAreFreshResults) {
+  const CVyrImage image = Filled(40, 30, [](int x, int y) { return x * x + 3.0 * y; });
+  struct SCase {
+    CVyrProfilePath path;
+    SVyrProfileOptions options;
+  };
+  const std::vector<SCase> cases{
+      {Line(-3.0, 2.5, 45.0, 20.0), Options(5, VYR_REDUCE_MEAN, 1, VYR_BORDER_REFLECT)},
+      {Line(1.0, 1.0, 8.0, 3.0), Options(3, VYR_REDUCE_NONE)},
+      {Line(0.0, 29.0, 39.0, 0.0), Options(7, VYR_REDUCE_MAX, 3, VYR_BORDER_MIRROR)},
+      {Line(5.0, 5.0, 5.0, 5.0), Options(1, VYR_REDUCE_SUM, 0)},
+      {Line(-3.0, 2.5, 45.0, 20.0), Options(5, VYR_REDUCE_NONE, 1, VYR_BORDER_WRAP)},
+  };
+  auto same = [](const CVyrProfileValues& a, const CVyrProfileValues& b) {
+    if (a.GetSampleCount() != b.GetSampleCount() || a.GetRows() != b.GetRows() || !(a.GetPoints() == b.GetPoints())) {
+      return false;
+    }
+    for (int r = 0; r < a.GetRows(); ++r) {
+      for (unsigned int i = 0; i < a.GetSampleCount(); ++i) {
+        if (a.GetValue(r, i) != b.GetValue(r, i) || a.IsInside(r, i) != b.IsInside(r, i)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  CVyrProfiler profiler(&image);
+  CVyrProfileValues reused;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      ASSERT_EQ(profiler.Profile(cases[k].path, cases[k].options, &reused), CVyrProfiler::ERR_NONE);
+      EXPECT_TRUE(same(reused, Profile(image, cases[k].path, cases[k].options))) << "case " << k;
+    }
+  }
+  std::vector<CVyrProfileValues> fresh;
+  for (const SCase& c : cases) {
+    fresh.push_back(Profile(image, c.path, c.options));
+  }
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      CVyrProfileValues mine;
+      for (int round = 0; round < 50; ++round) {
+        const std::size_t k = static_cast<std::size_t>(round + t) % cases.size();
+        if (profiler.Profile(cases[k].path, cases[k].options, &mine) != CVyrProfiler::ERR_NONE ||
+            !same(mine, fresh[k])) {
+          ++wrong[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}

@@ -9,6 +9,9 @@
 #ifdef VYR_IMAGE_AVX2
 #include <immintrin.h>
 
+#include <array>
+#include <cstring>
+
 namespace vyr::image::avx2 {
 namespace {
 
@@ -17,6 +20,24 @@ VYR_TARGET_AVX2 inline void LoadFour(const PhsPoint* p, __m256d& ab, __m256d& cd
   ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[0].x)), _mm_loadu_pd(&p[1].x), 1);
   cd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p[2].x)), _mm_loadu_pd(&p[3].x), 1);
 }
+
+// The four inside flags (bytes 0 or 1, in memory order on this
+// little-endian processor) of the bits x0 y0 x1 y1 x2 y2 x3 y3, set where a
+// coordinate is within its bounds.
+constexpr std::array<std::uint32_t, 256> InsideFlags() noexcept {
+  std::array<std::uint32_t, 256> table{};
+  for (unsigned int bits = 0; bits < 256; ++bits) {
+    std::uint32_t flags = 0;
+    for (unsigned int k = 0; k < 4; ++k) {
+      if ((bits >> (2 * k) & 3u) == 3u) {
+        flags |= std::uint32_t{1} << (8 * k);
+      }
+    }
+    table[bits] = flags;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kInsideFlags = InsideFlags();
 
 // Rows r0..r3 become columns.
 VYR_TARGET_AVX2 inline void Transpose(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) noexcept {
@@ -87,11 +108,8 @@ VYR_TARGET_AVX2 void ValueScan(const PhsPoint* p, unsigned int count, const SVal
             _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(ab, low, _CMP_GE_OQ), _mm256_cmp_pd(ab, high, _CMP_LT_OQ)));
         const int mcd =
             _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(cd, low, _CMP_GE_OQ), _mm256_cmp_pd(cd, high, _CMP_LT_OQ)));
-        std::uint8_t* out = inside + first + i;
-        out[0] = (mab & 3) == 3;
-        out[1] = (mab & 12) == 12;
-        out[2] = (mcd & 3) == 3;
-        out[3] = (mcd & 12) == 12;
+        const std::uint32_t flags = kInsideFlags[static_cast<unsigned int>(mab | mcd << 4)];
+        std::memcpy(inside + first + i, &flags, 4);
       }
     }
     bool outside = false;
