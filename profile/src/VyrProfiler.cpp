@@ -171,19 +171,30 @@ double Order(EVyrReduce reduce, const double* v, int w, std::size_t stride, std:
 // step reads a row's contiguous values.
 constexpr std::size_t kLanes = 64;
 
+// Below eight rows: from zero, row after row, kRows of them in one pass.
+template <class T, std::size_t kRows>
+void RunningSumRows(const double* v, std::size_t stride, std::size_t lanes, T* out) noexcept {
+  for (std::size_t k = 0; k < lanes; ++k) {
+    T sum = T(0);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      sum += static_cast<T>(v[i * stride + k]);
+    }
+    out[k] = sum;
+  }
+}
+
 template <class T>
 void PairwiseSumRows(const double* v, std::size_t rows, std::size_t stride, std::size_t lanes, T* out) noexcept {
-  if (rows < 8) {
-    for (std::size_t k = 0; k < lanes; ++k) {
-      out[k] = T(0);
-    }
-    for (std::size_t i = 0; i < rows; ++i) {
-      const double* row = v + i * stride;
-      for (std::size_t k = 0; k < lanes; ++k) {
-        out[k] += static_cast<T>(row[k]);
-      }
-    }
-    return;
+  switch (rows) {
+  case 0: RunningSumRows<T, 0>(v, stride, lanes, out); return;
+  case 1: RunningSumRows<T, 1>(v, stride, lanes, out); return;
+  case 2: RunningSumRows<T, 2>(v, stride, lanes, out); return;
+  case 3: RunningSumRows<T, 3>(v, stride, lanes, out); return;
+  case 4: RunningSumRows<T, 4>(v, stride, lanes, out); return;
+  case 5: RunningSumRows<T, 5>(v, stride, lanes, out); return;
+  case 6: RunningSumRows<T, 6>(v, stride, lanes, out); return;
+  case 7: RunningSumRows<T, 7>(v, stride, lanes, out); return;
+  default: break;
   }
   if (rows <= 128) {
     T r[8][kLanes];
