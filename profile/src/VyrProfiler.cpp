@@ -284,9 +284,8 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
     const TVyrPhsPoint* nr = normal + first;
     // A step of 0 from a span that is not (the span divided underflows)
     // takes numpy's other form below (where the span is 0 too, both forms
-    // agree). Only a span below 2^-960 can underflow, divided by at most
-    // 2^32: counted here, as 0 or 1 per coordinate.
-    int tiny = 0;
+    // agree). Looked for only where some step is 0.
+    double least = std::numeric_limits<double>::infinity();
     for (unsigned int i = 0; i < m; ++i) {
       const double offX = scale * -nr[i].x / 2.0;
       const double offY = scale * -nr[i].y / 2.0;
@@ -294,15 +293,17 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
       lo[2 * i + 1] = sr[i].y - offY;
       hi[2 * i] = sr[i].x + offX;
       hi[2 * i + 1] = sr[i].y + offY;
-      const double spanX = hi[2 * i] - lo[2 * i];
-      const double spanY = hi[2 * i + 1] - lo[2 * i + 1];
-      step[2 * i] = spanX / div;
-      step[2 * i + 1] = spanY / div;
-      const double ax = std::fabs(spanX);
-      const double ay = std::fabs(spanY);
-      tiny += static_cast<int>((ax < 0x1p-960) & (ax > 0.0)) + static_cast<int>((ay < 0x1p-960) & (ay > 0.0));
+      step[2 * i] = (hi[2 * i] - lo[2 * i]) / div;
+      step[2 * i + 1] = (hi[2 * i + 1] - lo[2 * i + 1]) / div;
+      const double ax = std::fabs(step[2 * i]);
+      const double ay = std::fabs(step[2 * i + 1]);
+      least = ax < least ? ax : least;
+      least = ay < least ? ay : least;
     }
-    const bool underflow = tiny != 0;
+    bool underflow = false;
+    for (unsigned int i = 0; least == 0.0 && !underflow && i < 2 * m; ++i) {
+      underflow = step[i] == 0.0 && hi[i] != lo[i];
+    }
     TVyrPhsPoint* row = out + first;
     for (unsigned int i = 0; i < m; ++i) {
       row[i].x = hi[2 * i];
