@@ -274,6 +274,11 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
   const double scale = static_cast<double>(w - 1);
   // x and y side by side (lo[2 i], lo[2 i + 1]), as in the points: each
   // step below is one operation on the pair.
+  // Dividing by a power of two is multiplying by its reciprocal, to the
+  // bit (both are the rounded quotient).
+  const auto gaps = static_cast<unsigned int>(w - 1);
+  const bool powerOfTwo = (gaps & (gaps - 1)) == 0;
+  const double reciprocal = 1.0 / div;
   constexpr unsigned int kRun = 256;
   double lo[2 * kRun];
   double hi[2 * kRun];
@@ -286,19 +291,26 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
     // takes numpy's other form below (where the span is 0 too, both forms
     // agree). Looked for only where some step is 0.
     double least = std::numeric_limits<double>::infinity();
-    for (unsigned int i = 0; i < m; ++i) {
-      const double offX = scale * -nr[i].x / 2.0;
-      const double offY = scale * -nr[i].y / 2.0;
-      lo[2 * i] = sr[i].x - offX;
-      lo[2 * i + 1] = sr[i].y - offY;
-      hi[2 * i] = sr[i].x + offX;
-      hi[2 * i + 1] = sr[i].y + offY;
-      step[2 * i] = (hi[2 * i] - lo[2 * i]) / div;
-      step[2 * i + 1] = (hi[2 * i + 1] - lo[2 * i + 1]) / div;
-      const double ax = std::fabs(step[2 * i]);
-      const double ay = std::fabs(step[2 * i + 1]);
-      least = ax < least ? ax : least;
-      least = ay < least ? ay : least;
+    const auto ends = [&](auto divide) noexcept {
+      for (unsigned int i = 0; i < m; ++i) {
+        const double offX = scale * -nr[i].x / 2.0;
+        const double offY = scale * -nr[i].y / 2.0;
+        lo[2 * i] = sr[i].x - offX;
+        lo[2 * i + 1] = sr[i].y - offY;
+        hi[2 * i] = sr[i].x + offX;
+        hi[2 * i + 1] = sr[i].y + offY;
+        step[2 * i] = divide(hi[2 * i] - lo[2 * i]);
+        step[2 * i + 1] = divide(hi[2 * i + 1] - lo[2 * i + 1]);
+        const double ax = std::fabs(step[2 * i]);
+        const double ay = std::fabs(step[2 * i + 1]);
+        least = ax < least ? ax : least;
+        least = ay < least ? ay : least;
+      }
+    };
+    if (powerOfTwo) {
+      ends([reciprocal](double span) noexcept { return span * reciprocal; });
+    } else {
+      ends([div](double span) noexcept { return span / div; });
     }
     bool underflow = false;
     for (unsigned int i = 0; least == 0.0 && !underflow && i < 2 * m; ++i) {
