@@ -2,7 +2,9 @@
 // same pixels, and prints ours/theirs per case: line samples against
 // cv::LineIterator (in its best form and written plainly), extraction
 // against cv::remap on a 1 x N CV_32FC2 map; and the line against its own
-// yardsticks (a fresh list against a kept one, plain stores of the points).
+// yardsticks (a fresh list against a kept one, plain stores of the points);
+// the profile layer's band, mean across, against remap on a map of the same
+// band and cv::reduce.
 // OpenCV runs single-threaded (cv::setNumThreads(1)).
 //
 //   vyr_bench_opencv            about a minute; ratios are medians of 7 rounds
@@ -13,6 +15,8 @@
 #include "VyrBenchScene.h"
 
 #include "VyrLineSampling.h"
+
+#include <vyr/VyrProfiler.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -437,6 +441,81 @@ void CompareExtraction() {
   }
 }
 
+// ---- the profile layer ----
+
+// The band's points as remap's map, laid as the profiler lays them (row r
+// at offset (w - 1) / 2 - r along the normal), in float: w x n CV_32FC2.
+void BandMap(const CVyrProfilePath& path, int w, cv::Mat& map) {
+  const unsigned int n = path.GetSampleCount();
+  map.create(w, static_cast<int>(n), CV_32FC2);
+  const TVyrPhsPoint* s = path.GetSamples().GetStorage();
+  const TVyrPhsPoint* u = path.GetNormals().GetStorage();
+  const float h = static_cast<float>(w - 1) / 2.0f;
+  for (int r = 0; r < w; ++r) {
+    auto* xy = map.ptr<float>(r);
+    const float t = h - static_cast<float>(r);
+    for (unsigned int i = 0; i < n; ++i) {
+      xy[2 * i] = static_cast<float>(s[i].x) - t * static_cast<float>(u[i].x);
+      xy[2 * i + 1] = static_cast<float>(s[i].y) - t * static_cast<float>(u[i].y);
+    }
+  }
+}
+
+// A band of width 5 along a 1,000-sample line on the 4096 x 4096 u8 image,
+// reflect mode, the mean across: ours (cubic from the coefficients the
+// profiler keeps) against building the band's map, remap (BORDER_REFLECT)
+// and cv::reduce to the mean, per sample.
+void CompareProfiles() {
+  if (std::string("profile width 5").find(g_Settings.filter) == std::string::npos) {
+    return;
+  }
+  std::printf("profile layer (ns per sample; OpenCV: the band's map built, cv::remap, cv::reduce)\n");
+  const CVyrImage& image = BenchImage(VYR_PIXEL_U8, 1);
+  const cv::Mat src(image.GetHeight(), image.GetWidth(), CV_8UC1, const_cast<void*>(image.GetData()),
+                    static_cast<std::size_t>(image.GetStride()));
+  CVyrProfilePath path;
+  // 1,000 samples at an angle (945^2 + 324^2 = 999^2), as bench/VyrProfileBench.cpp.
+  if (path.SetLine(1000.25, 1200.75, 1945.25, 1524.75) != CVyrProfilePath::ERR_NONE || path.GetSampleCount() != 1000) {
+    Fail("the profile's line has not 1,000 samples");
+  }
+  const int w = 5;
+  CVyrProfiler profiler(&image);
+  for (const int order : {1, 3}) {
+    SVyrProfileOptions options;
+    options.width = w;
+    options.order = order;
+    options.mode = VYR_BORDER_REFLECT;
+    CVyrProfileValues ours;
+    if (profiler.Profile(path, options, &ours) != CVyrProfiler::ERR_NONE) {
+      Fail("the profile failed");
+    }
+    const int interpolation = order == 1 ? cv::INTER_LINEAR : cv::INTER_CUBIC;
+    cv::Mat map;
+    cv::Mat band;
+    cv::Mat mean;
+    auto theirs = [&] {
+      BandMap(path, w, map);
+      cv::remap(src, band, map, cv::noArray(), interpolation, cv::BORDER_REFLECT);
+      cv::reduce(band, mean, 0, cv::REDUCE_AVG, CV_64F);
+      return static_cast<std::size_t>(mean.cols);
+    };
+    theirs();
+    double largest = 0.0;
+    for (int i = 0; i < mean.cols; ++i) {
+      largest = std::max(largest, std::fabs(mean.at<double>(0, i) - ours.GetValue(0, static_cast<unsigned int>(i))));
+    }
+    auto mine = [&] {
+      profiler.Profile(path, options, &ours);
+      return static_cast<std::size_t>(ours.GetSampleCount());
+    };
+    char note[96];
+    std::snprintf(note, sizeof note, "%s; OpenCV's mean differs from ours by up to %.2g",
+                  order == 1 ? "remap INTER_LINEAR" : "remap INTER_CUBIC (no prefilter)", largest);
+    Compare(std::string("profile width 5 x 1000: ") + (order == 1 ? "linear" : "cubic, coefficients kept"), mine,
+            theirs, 1.0, note);
+  }
+}
+
 void PrintTable() {
   std::printf("\n| case | ours (ns) | against (ns) | ratio | target | met | against what |\n"
               "|---|---:|---:|---:|---|---|---|\n");
@@ -473,6 +552,7 @@ int main(int argc, char** argv) {
   CompareLines();
   CompareMemoryWrites();
   MeasureCircle();
+  CompareProfiles();
   CompareExtraction();
   PrintTable();
   return 0;

@@ -1,7 +1,8 @@
 // Profiles of the profile layer on a 4096 x 4096 u8 image: a band of width 5
 // along a 1,000-sample line, linear and cubic (the spline coefficients made
 // once and kept by the profiler, as for repeated profiles of one image), and
-// the making of the coefficients itself.
+// the making of the coefficients itself; and a band of width 15 mostly
+// beyond the image (reflect mode), whose points fold back into it.
 #include "VyrBenchData.h"
 
 #include <vyr/VyrProfiler.h>
@@ -65,6 +66,40 @@ void BM_ProfileWidth5(benchmark::State& state, int order) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// A band of width 15 along a line of which about a tenth lies on the image,
+// linear, reflect mode: each value as the value reading gives that point
+// alone (checked before timing), the mean across.
+void BM_ProfileOutside(benchmark::State& state) {
+  const CVyrImage& image = BenchImage(VYR_PIXEL_U8, 1);
+  CVyrProfilePath path;
+  path.SetLine(-12000.25, -9000.5, 16000.75, 12000.25);
+  CVyrProfiler profiler(&image);
+  SVyrProfileOptions options;
+  options.width = 15;
+  options.mode = VYR_BORDER_REFLECT;
+  options.reduce = VYR_REDUCE_NONE;
+  CVyrProfileValues band;
+  if (profiler.Profile(path, options, &band) != CVyrProfiler::ERR_NONE) {
+    state.SkipWithError("the profile failed");
+    return;
+  }
+  const TVyrPhsPointList& points = band.GetPoints();
+  const SVyrReadOptions read{1, VYR_BORDER_REFLECT, 0.0};
+  for (unsigned int k = 0; k < points.GetSize(); k += 7) {
+    const TVyrPhsPointList one{points[k]};
+    double value = 0.0;
+    if (image.GetValueSet(one, read, &value, 1, nullptr, 0) != CVyrImage::ERR_NONE || value != band.GetData()[k]) {
+      state.SkipWithError("the band differs from its points read alone");
+      return;
+    }
+  }
+  options.reduce = VYR_REDUCE_MEAN;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(profiler.Profile(path, options, &band));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.GetSize()));
+}
+
 void BM_SplineCoefficients(benchmark::State& state) {
   const CVyrImage& image = BenchImage(VYR_PIXEL_U8, 1);
   CVyrSplineCoefficients spline;
@@ -79,4 +114,5 @@ void BM_SplineCoefficients(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_ProfileWidth5, linear, 1);
 BENCHMARK_CAPTURE(BM_ProfileWidth5, cubic_cached, 3);
+BENCHMARK(BM_ProfileOutside);
 BENCHMARK(BM_SplineCoefficients)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,8 @@
 # ours/OpenCV ratios per case (see bench/VyrOpenCvComparison.cpp). Then the
 # Python module against scikit-image and scipy (python/bench/): set_samples
 # and extraction against numpy and map_coordinates, profile_line against
-# skimage.measure.profile_line, and 100-sample calls made by 8 threads.
+# skimage.measure.profile_line, 100-sample calls made by 8 threads, and a
+# band mostly beyond the image against map_coordinates.
 #
 #   scripts/bench.sh                  the comparison (a few minutes), then Python
 #   scripts/bench.sh --quick          one short round per case
@@ -31,7 +32,7 @@ for arg in "$@"; do
   --filter) exit 0 ;;
   esac
 done
-for script in bench_samples.py bench_profile_line.py; do
+for script in bench_samples.py bench_profile_line.py bench_outside.py; do
   echo
   echo "python/bench/$script"
   PYTHONPATH=build/release/python /usr/bin/python3 "python/bench/$script" "${quick[@]}"

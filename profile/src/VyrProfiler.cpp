@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,34 @@ struct CVyrProfiler::SCache {
     std::shared_ptr<const CVyrSplineCoefficients> spline;
   };
   std::vector<SEntry> sets;
+  // The lists of a profile replaced in its result, kept for the next
+  // profile when small (4 MiB each; the point list may have grown to twice
+  // its points): a band laid into constructed, warm memory, values of the
+  // same count written without being zeroed first.
+  struct SSpare {
+    TVyrPhsPointList points;
+    std::vector<double> values;
+    std::vector<std::uint8_t> inside;
+  };
+  static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
+  SSpare spare;
+
+  SSpare TakeSpare() noexcept {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::move(spare);
+  }
+  void KeepSpare(SSpare&& lists) noexcept {
+    std::lock_guard<std::mutex> guard(lock);
+    if (std::size_t{lists.points.GetSize()} * sizeof(TVyrPhsPoint) <= kSpareBytes) {
+      spare.points = std::move(lists.points);
+    }
+    if (lists.values.capacity() * sizeof(double) <= kSpareBytes) {
+      spare.values = std::move(lists.values);
+    }
+    if (lists.inside.capacity() <= kSpareBytes) {
+      spare.inside = std::move(lists.inside);
+    }
+  }
 
   // Drops the sets used least recently until the rest and `room` more bytes
   // fit within `limit`, keeping the last `keep` sets whatever their size.
@@ -52,19 +81,19 @@ template <class T> double StoreAsInteger(double t) noexcept {
   return static_cast<double>(static_cast<T>(t));
 }
 
-void RoundTaps(EVyrPixelType type, std::vector<double>& values) noexcept {
+void RoundTaps(EVyrPixelType type, double* values, std::size_t count) noexcept {
   switch (type) {
   case VYR_PIXEL_U8:
-    for (double& v : values)
-      v = StoreAsInteger<std::uint8_t>(v);
+    for (std::size_t k = 0; k < count; ++k)
+      values[k] = StoreAsInteger<std::uint8_t>(values[k]);
     break;
   case VYR_PIXEL_U16:
-    for (double& v : values)
-      v = StoreAsInteger<std::uint16_t>(v);
+    for (std::size_t k = 0; k < count; ++k)
+      values[k] = StoreAsInteger<std::uint16_t>(values[k]);
     break;
   case VYR_PIXEL_F32:
-    for (double& v : values)
-      v = static_cast<double>(static_cast<float>(v));
+    for (std::size_t k = 0; k < count; ++k)
+      values[k] = static_cast<double>(static_cast<float>(values[k]));
     break;
   default: break;
   }
@@ -105,15 +134,12 @@ template <class T> T PairwiseSum(const double* v, std::size_t n, std::size_t str
   return PairwiseSum<T>(v, half, stride) + PairwiseSum<T>(v + half * stride, n - half, stride);
 }
 
-// One reduced value from the w values `stride` apart at v, computed in T;
-// `scratch` holds w values. NaN in, NaN out.
+// The minimum, maximum or median of the w values `stride` apart at v, the
+// median's middle pair averaged in T; `scratch` holds w values. NaN in, NaN
+// out.
 template <class T>
-double Reduce(EVyrReduce reduce, const double* v, int w, std::size_t stride, std::vector<double>& scratch) noexcept {
+double Order(EVyrReduce reduce, const double* v, int w, std::size_t stride, std::vector<double>& scratch) noexcept {
   const auto n = static_cast<std::size_t>(w);
-  if (reduce == VYR_REDUCE_MEAN || reduce == VYR_REDUCE_SUM) {
-    const T sum = PairwiseSum<T>(v, n, stride);
-    return static_cast<double>(reduce == VYR_REDUCE_SUM ? sum : sum / static_cast<T>(w));
-  }
   bool nan = false;
   for (std::size_t k = 0; k < n; ++k) {
     scratch[k] = v[k * stride];
@@ -139,10 +165,101 @@ double Reduce(EVyrReduce reduce, const double* v, int w, std::size_t stride, std
   }
 }
 
+// The sums of `lanes` (at most kLanes) columns of `rows` rows `stride`
+// apart at v, each column added in the order of PairwiseSum: the reduction
+// of a band runs across its rows with the samples side by side, so every
+// step reads a row's contiguous values.
+constexpr std::size_t kLanes = 64;
+
+// Below eight rows: from zero, row after row, kRows of them in one pass.
+template <class T, std::size_t kRows>
+void RunningSumRows(const double* v, std::size_t stride, std::size_t lanes, T* out) noexcept {
+  for (std::size_t k = 0; k < lanes; ++k) {
+    T sum = T(0);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      sum += static_cast<T>(v[i * stride + k]);
+    }
+    out[k] = sum;
+  }
+}
+
+template <class T>
+void PairwiseSumRows(const double* v, std::size_t rows, std::size_t stride, std::size_t lanes, T* out) noexcept {
+  switch (rows) {
+  case 0: RunningSumRows<T, 0>(v, stride, lanes, out); return;
+  case 1: RunningSumRows<T, 1>(v, stride, lanes, out); return;
+  case 2: RunningSumRows<T, 2>(v, stride, lanes, out); return;
+  case 3: RunningSumRows<T, 3>(v, stride, lanes, out); return;
+  case 4: RunningSumRows<T, 4>(v, stride, lanes, out); return;
+  case 5: RunningSumRows<T, 5>(v, stride, lanes, out); return;
+  case 6: RunningSumRows<T, 6>(v, stride, lanes, out); return;
+  case 7: RunningSumRows<T, 7>(v, stride, lanes, out); return;
+  default: break;
+  }
+  if (rows <= 128) {
+    T r[8][kLanes];
+    for (std::size_t j = 0; j < 8; ++j) {
+      for (std::size_t k = 0; k < lanes; ++k) {
+        r[j][k] = static_cast<T>(v[j * stride + k]);
+      }
+    }
+    std::size_t i = 8;
+    for (; i < rows - rows % 8; i += 8) {
+      for (std::size_t j = 0; j < 8; ++j) {
+        const double* row = v + (i + j) * stride;
+        for (std::size_t k = 0; k < lanes; ++k) {
+          r[j][k] += static_cast<T>(row[k]);
+        }
+      }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+      out[k] = ((r[0][k] + r[1][k]) + (r[2][k] + r[3][k])) + ((r[4][k] + r[5][k]) + (r[6][k] + r[7][k]));
+    }
+    for (; i < rows; ++i) {
+      const double* row = v + i * stride;
+      for (std::size_t k = 0; k < lanes; ++k) {
+        out[k] += static_cast<T>(row[k]);
+      }
+    }
+    return;
+  }
+  std::size_t half = rows / 2;
+  half -= half % 8;
+  T second[kLanes];
+  PairwiseSumRows<T>(v, half, stride, lanes, out);
+  PairwiseSumRows<T>(v + half * stride, rows - half, stride, lanes, second);
+  for (std::size_t k = 0; k < lanes; ++k) {
+    out[k] += second[k];
+  }
+}
+
+// The mean or sum of each column of the w rows `stride` apart at v, into
+// out[0..stride), in T.
+template <class T>
+void SumColumns(EVyrReduce reduce, const double* v, int w, std::size_t stride, double* out) noexcept {
+  T sums[kLanes];
+  const T divisor = static_cast<T>(w);
+  for (std::size_t first = 0; first < stride; first += kLanes) {
+    const std::size_t lanes = std::min(kLanes, stride - first);
+    PairwiseSumRows<T>(v + first, static_cast<std::size_t>(w), stride, lanes, sums);
+    if (reduce == VYR_REDUCE_SUM) {
+      for (std::size_t k = 0; k < lanes; ++k) {
+        out[first + k] = static_cast<double>(sums[k]);
+      }
+    } else {
+      for (std::size_t k = 0; k < lanes; ++k) {
+        out[first + k] = static_cast<double>(sums[k] / divisor);
+      }
+    }
+  }
+}
+
 // The points of the band, row r (offset -(w - 1) / 2 + r) of sample i at
 // r * n + i. Across each sample the w points are spaced as numpy.linspace
 // spaces them from p - h * u to p + h * u (h = (w - 1) / 2, u the opposite of
-// the normal), walked from the far end: row 0 is p + h * u.
+// the normal), walked from the far end: row 0 is p + h * u. The samples are
+// taken a run at a time, row by row, so that each row's loop is plain
+// arithmetic over the run.
 void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
   const unsigned int n = path.GetSampleCount();
   points.SetSize(static_cast<unsigned int>(static_cast<std::uint64_t>(n) * static_cast<unsigned int>(w)));
@@ -155,24 +272,71 @@ void LayBand(const CVyrProfilePath& path, int w, TVyrPhsPointList& points) {
   const TVyrPhsPoint* normal = path.GetNormals().GetStorage();
   const double div = static_cast<double>(w - 1);
   const double scale = static_cast<double>(w - 1);
-  for (unsigned int i = 0; i < n; ++i) {
-    const double offX = scale * -normal[i].x / 2.0;
-    const double offY = scale * -normal[i].y / 2.0;
-    const double loX = s[i].x - offX;
-    const double hiX = s[i].x + offX;
-    const double loY = s[i].y - offY;
-    const double hiY = s[i].y + offY;
-    const double stepX = (hiX - loX) / div;
-    const double stepY = (hiY - loY) / div;
-    for (int r = 0; r < w; ++r) {
-      const int j = w - 1 - r;
-      double x = hiX;
-      double y = hiY;
-      if (j != w - 1) {
-        x = stepX == 0.0 ? static_cast<double>(j) / div * (hiX - loX) + loX : static_cast<double>(j) * stepX + loX;
-        y = stepY == 0.0 ? static_cast<double>(j) / div * (hiY - loY) + loY : static_cast<double>(j) * stepY + loY;
+  // x and y side by side (lo[2 i], lo[2 i + 1]), as in the points: each
+  // step below is one operation on the pair.
+  // Dividing by a power of two is multiplying by its reciprocal, to the
+  // bit (both are the rounded quotient).
+  const auto gaps = static_cast<unsigned int>(w - 1);
+  const bool powerOfTwo = (gaps & (gaps - 1)) == 0;
+  const double reciprocal = 1.0 / div;
+  constexpr unsigned int kRun = 256;
+  double lo[2 * kRun];
+  double hi[2 * kRun];
+  double step[2 * kRun];
+  for (unsigned int first = 0; first < n; first += kRun) {
+    const unsigned int m = std::min(kRun, n - first);
+    const TVyrPhsPoint* sr = s + first;
+    const TVyrPhsPoint* nr = normal + first;
+    // A step of 0 from a span that is not (the span divided underflows)
+    // takes numpy's other form below (where the span is 0 too, both forms
+    // agree). Looked for only where some step is 0.
+    double least = std::numeric_limits<double>::infinity();
+    const auto ends = [&](auto divide) noexcept {
+      for (unsigned int i = 0; i < m; ++i) {
+        const double offX = scale * -nr[i].x / 2.0;
+        const double offY = scale * -nr[i].y / 2.0;
+        lo[2 * i] = sr[i].x - offX;
+        lo[2 * i + 1] = sr[i].y - offY;
+        hi[2 * i] = sr[i].x + offX;
+        hi[2 * i + 1] = sr[i].y + offY;
+        step[2 * i] = divide(hi[2 * i] - lo[2 * i]);
+        step[2 * i + 1] = divide(hi[2 * i + 1] - lo[2 * i + 1]);
+        const double ax = std::fabs(step[2 * i]);
+        const double ay = std::fabs(step[2 * i + 1]);
+        least = ax < least ? ax : least;
+        least = ay < least ? ay : least;
       }
-      out[static_cast<std::size_t>(r) * n + i] = {x, y};
+    };
+    if (powerOfTwo) {
+      ends([reciprocal](double span) noexcept { return span * reciprocal; });
+    } else {
+      ends([div](double span) noexcept { return span / div; });
+    }
+    bool underflow = false;
+    for (unsigned int i = 0; least == 0.0 && !underflow && i < 2 * m; ++i) {
+      underflow = step[i] == 0.0 && hi[i] != lo[i];
+    }
+    TVyrPhsPoint* row = out + first;
+    for (unsigned int i = 0; i < m; ++i) {
+      row[i].x = hi[2 * i];
+      row[i].y = hi[2 * i + 1];
+    }
+    for (int r = 1; r < w; ++r) {
+      row = out + static_cast<std::size_t>(r) * n + first;
+      const auto j = static_cast<double>(w - 1 - r);
+      const double part = j / div;
+      for (unsigned int i = 0; i < m; ++i) {
+        row[i].x = j * step[2 * i] + lo[2 * i];
+        row[i].y = j * step[2 * i + 1] + lo[2 * i + 1];
+      }
+      for (unsigned int i = 0; underflow && i < m; ++i) {
+        for (unsigned int k = 0; k < 2; ++k) {
+          const double span = hi[2 * i + k] - lo[2 * i + k];
+          if (step[2 * i + k] == 0.0 && span != 0.0) {
+            (k == 0 ? row[i].x : row[i].y) = part * span + lo[2 * i + k];
+          }
+        }
+      }
     }
   }
 }
@@ -255,47 +419,79 @@ CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const 
   }
 
   CVyrProfileValues result;
+  SCache::SSpare spare = m_pCache->TakeSpare();
+  result.m_Points = std::move(spare.points);
   LayBand(path, w, result.m_Points);
   const int channels = m_pImage->GetChannels();
   const std::size_t pointTotal = static_cast<std::size_t>(pointCount);
-  std::vector<double> taps(pointTotal * static_cast<std::size_t>(channels));
-  std::vector<std::uint8_t> inside(pointTotal);
-  if (m_pImage->GetValueSet(result.m_Points, read, taps.data(), taps.size(), inside.data(), inside.size(),
-                            spline.get()) != CVyrImage::ERR_NONE) {
+  const std::size_t valueTotal = pointTotal * static_cast<std::size_t>(channels);
+  const bool reduced = options.reduce != VYR_REDUCE_NONE && w > 1;
+  // A reduced band's taps and inside flags are a step on the way: neither
+  // zeroed nor kept.
+  std::unique_ptr<double[]> passingTaps;
+  std::unique_ptr<std::uint8_t[]> passingInside;
+  double* taps = nullptr;
+  std::uint8_t* inside = nullptr;
+  if (reduced) {
+    passingTaps.reset(new double[valueTotal]);
+    passingInside.reset(new std::uint8_t[pointTotal]);
+    taps = passingTaps.get();
+    inside = passingInside.get();
+  } else {
+    result.m_Values = std::move(spare.values);
+    result.m_Values.resize(valueTotal);
+    result.m_Inside = std::move(spare.inside);
+    result.m_Inside.resize(pointTotal);
+    taps = result.m_Values.data();
+    inside = result.m_Inside.data();
+  }
+  if (m_pImage->GetValueSet(result.m_Points, read, taps, valueTotal, inside, pointTotal, spline.get()) !=
+      CVyrImage::ERR_NONE) {
     return ERR_NO_IMAGE;
   }
-  RoundTaps(options.tapType, taps);
+  RoundTaps(options.tapType, taps, valueTotal);
 
   result.m_nSamples = n;
   result.m_nChannels = channels;
   result.m_nWidth = w;
-  if (options.reduce == VYR_REDUCE_NONE || w == 1) {
+  if (!reduced) {
     result.m_nRows = options.reduce == VYR_REDUCE_NONE ? w : 1;
-    result.m_Values = std::move(taps);
-    result.m_Inside = std::move(inside);
   } else {
     result.m_nRows = 1;
-    result.m_Values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
-    result.m_Inside.resize(n);
     const auto ch = static_cast<std::size_t>(channels);
     const std::size_t rowValues = static_cast<std::size_t>(n) * ch;
-    for (unsigned int i = 0; i < n; ++i) {
-      bool seen = false;
-      for (int r = 0; r < w; ++r) {
-        seen = seen || inside[static_cast<std::size_t>(r) * n + i] != 0;
+    result.m_Values = std::move(spare.values);
+    result.m_Values.resize(rowValues);
+    // A sample is inside where any of its points is.
+    result.m_Inside = std::move(spare.inside);
+    result.m_Inside.assign(inside, inside + n);
+    std::uint8_t* seen = result.m_Inside.data();
+    for (int r = 1; r < w; ++r) {
+      const std::uint8_t* row = inside + static_cast<std::size_t>(r) * n;
+      for (unsigned int i = 0; i < n; ++i) {
+        seen[i] = static_cast<std::uint8_t>(seen[i] | row[i]);
       }
-      result.m_Inside[i] = seen ? 1 : 0;
     }
     // Float taps are reduced in single precision, as numpy reduces float32
     // arrays; every other type in double.
-    std::vector<double> scratch(static_cast<std::size_t>(w));
     const bool single = options.tapType == VYR_PIXEL_F32;
-    for (std::size_t k = 0; k < rowValues; ++k) {
-      result.m_Values[k] = single ? Reduce<float>(options.reduce, taps.data() + k, w, rowValues, scratch)
-                                  : Reduce<double>(options.reduce, taps.data() + k, w, rowValues, scratch);
+    if (options.reduce == VYR_REDUCE_MEAN || options.reduce == VYR_REDUCE_SUM) {
+      if (single) {
+        SumColumns<float>(options.reduce, taps, w, rowValues, result.m_Values.data());
+      } else {
+        SumColumns<double>(options.reduce, taps, w, rowValues, result.m_Values.data());
+      }
+    } else {
+      std::vector<double> scratch(static_cast<std::size_t>(w));
+      for (std::size_t k = 0; k < rowValues; ++k) {
+        result.m_Values[k] = single ? Order<float>(options.reduce, taps + k, w, rowValues, scratch)
+                                    : Order<double>(options.reduce, taps + k, w, rowValues, scratch);
+      }
     }
   }
+  SCache::SSpare replaced{std::move(out->m_Points), std::move(out->m_Values), std::move(out->m_Inside)};
   *out = std::move(result);
+  m_pCache->KeepSpare(std::move(replaced));
   return ERR_NONE;
 }
 

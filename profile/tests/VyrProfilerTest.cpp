@@ -408,3 +408,107 @@ TEST(VyrProfiler, SumsAreNumpysSums) {
     EXPECT_EQ(Profile(image, Line(0.0, y, 2.0, y), options).GetValue(0, 1), c.mean) << w << " values";
   }
 }
+
+// A wide band along many samples: each sample's sum and mean equal that
+// sample profiled alone (the reduction takes the samples side by side, in
+// runs), and across 300 rows of float taps they are numpy's pairwise sums
+// (halves of 144 and 156 rows, which halves of 150 miss; the literals are
+// numpy's float32 sums).
+TEST(VyrProfiler, WideBandsSumAsNumpyForEverySample) {
+  const CVyrImage image =
+      Filled(320, 310, [](int x, int y) { return (x * 7 + y * 13) % 11 == 0 ? 33554432.0 + x : 1.0 + 0.1 * y; });
+  SVyrProfileOptions options = Options(300, VYR_REDUCE_SUM, 0);
+  options.tapType = VYR_PIXEL_F32;
+  // Rows 5..304 across samples x = 0..299 at y = 154.5.
+  for (const EVyrReduce reduce : {VYR_REDUCE_SUM, VYR_REDUCE_MEAN}) {
+    options.reduce = reduce;
+    const CVyrProfileValues band = Profile(image, Line(0.0, 154.5, 299.0, 154.5), options);
+    ASSERT_EQ(band.GetSampleCount(), 300u);
+    EXPECT_EQ(band.GetValue(0, 0), reduce == VYR_REDUCE_SUM ? 905974208.0 : 3019914.0);
+    EXPECT_EQ(band.GetValue(0, 299), reduce == VYR_REDUCE_SUM ? 905982208.0 : 3019940.75);
+    for (unsigned int i = 0; i < 300; ++i) {
+      const double x = static_cast<double>(i);
+      EXPECT_EQ(band.GetValue(0, i), Profile(image, Line(x, 154.5, x, 154.5), options).GetValue(0, 0))
+          << "sample " << i;
+    }
+  }
+}
+
+// Where a point's span across the band divided by w - 1 underflows to 0,
+// numpy.linspace takes its other form (j / div * span + start): a sample at
+// x = 2^-1020 with a normal of x component 2^-1074 spans one subnormal step
+// of 2^-1073 across a band of 5, and its points' x are numpy's literals.
+TEST(VyrProfiler, BandPointsFollowLinspaceWhereItsStepUnderflows) {
+  const CVyrImage image = Filled(4, 4, [](int x, int y) { return x + 4.0 * y; });
+  const CVyrProfilePath path = Line(0x1p-1020, 0.0, 1.0, 0x1p-1074);
+  ASSERT_EQ(path.GetNormals()[0].x, 0x1p-1074);
+  const CVyrProfileValues band = Profile(image, path, Options(5, VYR_REDUCE_NONE));
+  const double x[5] = {0x1.fffffffffffffp-1021, 0x1.fffffffffffffp-1021, 0x1p-1020, 0x1p-1020, 0x1p-1020};
+  const unsigned int n = band.GetSampleCount();
+  for (unsigned int r = 0; r < 5; ++r) {
+    EXPECT_EQ(band.GetPoints()[r * n].x, x[r]) << "row " << r;
+    EXPECT_EQ(band.GetPoints()[r * n].y, 2.0 - r) << "row " << r;
+  }
+}
+
+// One profiler and one result reused across profiles of other sizes and
+// reductions (the profiler recycles a replaced result's lists), and shared
+// by threads: every result is the one a fresh profiler gives, points,
+// values and inside flags.
+TEST(VyrProfiler, ReusedResultsAreFreshResults) {
+  const CVyrImage image = Filled(40, 30, [](int x, int y) { return x * x + 3.0 * y; });
+  struct SCase {
+    CVyrProfilePath path;
+    SVyrProfileOptions options;
+  };
+  const std::vector<SCase> cases{
+      {Line(-3.0, 2.5, 45.0, 20.0), Options(5, VYR_REDUCE_MEAN, 1, VYR_BORDER_REFLECT)},
+      {Line(1.0, 1.0, 8.0, 3.0), Options(3, VYR_REDUCE_NONE)},
+      {Line(0.0, 29.0, 39.0, 0.0), Options(7, VYR_REDUCE_MAX, 3, VYR_BORDER_MIRROR)},
+      {Line(5.0, 5.0, 5.0, 5.0), Options(1, VYR_REDUCE_SUM, 0)},
+      {Line(-3.0, 2.5, 45.0, 20.0), Options(5, VYR_REDUCE_NONE, 1, VYR_BORDER_WRAP)},
+  };
+  auto same = [](const CVyrProfileValues& a, const CVyrProfileValues& b) {
+    if (a.GetSampleCount() != b.GetSampleCount() || a.GetRows() != b.GetRows() || !(a.GetPoints() == b.GetPoints())) {
+      return false;
+    }
+    for (int r = 0; r < a.GetRows(); ++r) {
+      for (unsigned int i = 0; i < a.GetSampleCount(); ++i) {
+        if (a.GetValue(r, i) != b.GetValue(r, i) || a.IsInside(r, i) != b.IsInside(r, i)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  CVyrProfiler profiler(&image);
+  CVyrProfileValues reused;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      ASSERT_EQ(profiler.Profile(cases[k].path, cases[k].options, &reused), CVyrProfiler::ERR_NONE);
+      EXPECT_TRUE(same(reused, Profile(image, cases[k].path, cases[k].options))) << "case " << k;
+    }
+  }
+  std::vector<CVyrProfileValues> fresh;
+  for (const SCase& c : cases) {
+    fresh.push_back(Profile(image, c.path, c.options));
+  }
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      CVyrProfileValues mine;
+      for (int round = 0; round < 50; ++round) {
+        const std::size_t k = static_cast<std::size_t>(round + t) % cases.size();
+        if (profiler.Profile(cases[k].path, cases[k].options, &mine) != CVyrProfiler::ERR_NONE ||
+            !same(mine, fresh[k])) {
+          ++wrong[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}

@@ -28,3 +28,9 @@ if [ -x "$bench/vyr_bench_opencv" ]; then
   "$bench/vyr_bench_opencv" --quick >/dev/null
   echo "ci/bench: comparison with OpenCV ran"
 fi
+# The band beyond the image against map_coordinates, one short round, where
+# the release build has the Python module and scipy is installed.
+if [ -d build/release/python/vyrsampler ] && /usr/bin/python3 -c "import scipy" 2>/dev/null; then
+  (cd python/bench && PYTHONPATH=../../build/release/python /usr/bin/python3 bench_outside.py --quick >/dev/null)
+  echo "ci/bench: the band beyond the image against map_coordinates ran"
+fi

@@ -115,8 +115,10 @@ inline std::uint32_t TapsU8(const std::uint8_t* p, std::ptrdiff_t stride) noexce
 }
 
 // Points i..i+3 as four int32 results, in order.
-VYR_TARGET_AVX2 inline __m128i BilinearU8x1Four(const std::uint8_t* data, std::ptrdiff_t stride, const SBlock& block,
-                                                unsigned int i) noexcept {
+// The bilinear values of points i..i+3 of a block of one channel of bytes,
+// in the order a, c, b, d.
+VYR_TARGET_AVX2 inline __m256d BilinearU8x1Values(const std::uint8_t* data, std::ptrdiff_t stride, const SBlock& block,
+                                                  unsigned int i) noexcept {
   // The taps of a, c, b, d in int32 lanes, assembled in general registers:
   // lane shuffles are the scarce resource here.
   const std::uint64_t ac = TapsU8(data + static_cast<std::ptrdiff_t>(block.offset[i]), stride) |
@@ -129,12 +131,32 @@ VYR_TARGET_AVX2 inline __m128i BilinearU8x1Four(const std::uint8_t* data, std::p
   __m256d fx;
   __m256d fy;
   Weights(block, i, fx, fy);
-  const __m256d v = Interpolate(_mm256_cvtepi32_pd(_mm_and_si128(taps, byte)),
-                                _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 8), byte)),
-                                _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 16), byte)),
-                                _mm256_cvtepi32_pd(_mm_srli_epi32(taps, 24)), fx, fy);
+  return Interpolate(_mm256_cvtepi32_pd(_mm_and_si128(taps, byte)),
+                     _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 8), byte)),
+                     _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 16), byte)),
+                     _mm256_cvtepi32_pd(_mm_srli_epi32(taps, 24)), fx, fy);
+}
+
+VYR_TARGET_AVX2 inline __m128i BilinearU8x1Four(const std::uint8_t* data, std::ptrdiff_t stride, const SBlock& block,
+                                                unsigned int i) noexcept {
+  const __m256d v = BilinearU8x1Values(data, stride, block, i);
   // Results come in the order a, c, b, d: int32 lanes 0, 4, 2, 6 are a..d.
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(RoundHalfUp(v), _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)));
+}
+
+// One channel of bytes read as doubles, unrounded (the profile layer's and
+// the value reading's format).
+VYR_TARGET_AVX2 void BilinearU8x1F64(const SView& src, const SBlock& block, unsigned int n,
+                                     std::uint8_t* out) noexcept {
+  const std::uint8_t* const data = src.data;
+  const std::ptrdiff_t stride = src.stride;
+  unsigned int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    // a, c, b, d back into a, b, c, d.
+    const __m256d v = _mm256_permute4x64_pd(BilinearU8x1Values(data, stride, block, i), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_pd(reinterpret_cast<double*>(out) + i, v);
+  }
+  ReadBilinearScalar<std::uint8_t, double, 1>(src, block, i, n, out);
 }
 
 VYR_TARGET_AVX2 void BilinearU8x1(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
@@ -471,24 +493,28 @@ VYR_TARGET_AVX2 bool Prepare(const SGeometry& g, EFetch fetch, const PhsPoint* p
 
 // The nearest bytes of one channel gain nothing from wider vectors: the SSE2
 // kernel serves.
-const SVyrKernels kKernels = {"avx2",
-                              Prepare<true>,
-                              Prepare<false>,
-                              BilinearU8x1,
-                              BilinearU8x3,
-                              BilinearU16x1,
-                              BilinearU16x3,
-                              BilinearF32x1,
-                              BilinearF32x3,
-                              sse2::NearestU8x1,
+const SVyrKernels kKernels = {
+    "avx2",
+    Prepare<true>,
+    Prepare<false>,
+    BilinearU8x1,
+    BilinearU8x3,
+    BilinearU16x1,
+    BilinearU16x3,
+    BilinearF32x1,
+    BilinearF32x3,
+    BilinearU8x1F64,
+    sse2::NearestU8x1,
 #if defined(__x86_64__)
-                              {{NearestPointsU8x1, NearestPointsU8x3},
-                               {NearestPointsU16x1, NearestPointsU16x3},
-                               {NearestPointsF32x1, NearestPointsF32x3}}
+    {{NearestPointsU8x1, NearestPointsU8x3},
+     {NearestPointsU16x1, NearestPointsU16x3},
+     {NearestPointsF32x1, NearestPointsF32x3}},
 #else
-                              // The offsets leave the vectors as 64-bit values: the block path serves.
-                              {}
+    // The offsets leave the vectors as 64-bit values: the block path serves.
+    {},
 #endif
+    ValueScan,
+    CubicInterior,
 };
 
 } // namespace vyr::image::avx2

@@ -18,6 +18,11 @@ void Bilinear(const SView& src, const SBlock& block, unsigned int n, std::uint8_
   ReadBilinearScalar<S, S, C>(src, block, 0, n, out);
 }
 
+template <class S, class D, int C>
+void BilinearTo(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  ReadBilinearScalar<S, D, C>(src, block, 0, n, out);
+}
+
 template <class S, int C>
 void Nearest(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
   ReadNearestScalar<S, S, C>(src, block, 0, n, out);
@@ -25,17 +30,22 @@ void Nearest(const SView& src, const SBlock& block, unsigned int n, std::uint8_t
 
 } // namespace
 
-const SVyrKernels kKernels = {"scalar",
-                              Prepare<true>,
-                              Prepare<false>,
-                              Bilinear<std::uint8_t, 1>,
-                              Bilinear<std::uint8_t, 3>,
-                              Bilinear<std::uint16_t, 1>,
-                              Bilinear<std::uint16_t, 3>,
-                              Bilinear<float, 1>,
-                              Bilinear<float, 3>,
-                              Nearest<std::uint8_t, 1>,
-                              {}};
+const SVyrKernels kKernels = {
+    "scalar",
+    Prepare<true>,
+    Prepare<false>,
+    Bilinear<std::uint8_t, 1>,
+    Bilinear<std::uint8_t, 3>,
+    Bilinear<std::uint16_t, 1>,
+    Bilinear<std::uint16_t, 3>,
+    Bilinear<float, 1>,
+    Bilinear<float, 3>,
+    BilinearTo<std::uint8_t, double, 1>,
+    Nearest<std::uint8_t, 1>,
+    {},
+    nullptr,
+    nullptr,
+};
 
 } // namespace scalar
 

@@ -37,6 +37,44 @@ using ReadKernel = void (*)(const SView& src, const SBlock& block, unsigned int 
 using NearestKernel = void (*)(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
                                std::uint8_t* out) noexcept;
 
+/// The value reading's bounds (GetValueSet): a point is inside where
+/// -0.5 <= x < insideX and -0.5 <= y < insideY (its nearest pixel lies in the
+/// image), and needs its border reading where it is not within
+/// 0 <= x < interiorX and 0 <= y < interiorY (or is NaN).
+struct SValueBounds {
+  double insideX;
+  double insideY;
+  double interiorX;
+  double interiorY;
+};
+/// Points per flag of the value scan.
+constexpr unsigned int kValueRun = 64;
+/// Scans `count` points: inside[i] (where inside is not null) as above, and
+/// border[r] 1 where a point of the r-th run of kValueRun points needs its
+/// border reading, else 0.
+using ValueScanKernel = void (*)(const PhsPoint* p, unsigned int count, const SValueBounds& bounds,
+                                 std::uint8_t* inside, std::uint8_t* border) noexcept;
+
+/// Cubic B-spline coefficients as the cubic value reading sees them: planes
+/// of width x height doubles, one per channel, the image's coordinates
+/// shifted by `pad`.
+struct SCubicPlanes {
+  const double* data;
+  std::size_t width;
+  std::size_t plane;
+  int channels;
+  double pad;
+  double lastX; // width - 3: the last floor(x + pad) whose taps all lie in a row
+  double lastY;
+};
+/// Reads the cubic value of every four points at p whose 4 x 4 taps all lie
+/// in the coefficients (1 <= floor(x + pad) <= lastX, the same for y) into
+/// values (channels per point); the first index of each four that has a
+/// point elsewhere, and of the last count % 4 points, goes to `rest` for the
+/// caller's plain reading. Returns the number of such indices.
+using CubicKernel = unsigned int (*)(const SCubicPlanes& c, const PhsPoint* p, unsigned int count, double* values,
+                                     unsigned int* rest) noexcept;
+
 struct SVyrKernels {
   const char* name;
   PrepareKernel prepareBilinear;
@@ -48,11 +86,17 @@ struct SVyrKernels {
   ReadKernel bilinearU16x3;
   ReadKernel bilinearF32x1;
   ReadKernel bilinearF32x3;
+  // Bilinear reads of one channel of bytes into doubles.
+  ReadKernel bilinearU8x1F64;
   // Nearest reads whose source and destination share the sample type.
   ReadKernel nearestU8x1;
   // Nearest reads in one pass, by sample type (u8, u16, f32) and channel
   // count (1, 3); null where the block path serves.
   NearestKernel nearestPoints[3][2];
+  // The value reading's scan and its cubic reading; null where the plain
+  // loops of VyrImageValues.cpp serve.
+  ValueScanKernel valueScan;
+  CubicKernel cubicInterior;
 };
 
 /// The set for this processor, chosen on the first call.
@@ -108,6 +152,11 @@ void NearestPointsF32x1(const SView& src, const SGeometry& g, const PhsPoint* p,
 void NearestPointsF32x3(const SView& src, const SGeometry& g, const PhsPoint* p, unsigned int count,
                         std::uint8_t* out) noexcept;
 #endif
+/// The value reading's scan and cubic reading (VyrImageAvx2Values.cpp).
+void ValueScan(const PhsPoint* p, unsigned int count, const SValueBounds& bounds, std::uint8_t* inside,
+               std::uint8_t* border) noexcept;
+unsigned int CubicInterior(const SCubicPlanes& c, const PhsPoint* p, unsigned int count, double* values,
+                           unsigned int* rest) noexcept;
 } // namespace avx2
 #endif
 

@@ -26,6 +26,8 @@ void ReadPrepared(const SVyrKernels& kernels, const SView& src, const SBlock& bl
     kernels.bilinearF32x1(src, block, n, out);
   } else if constexpr (kBilinear && kFloats && C == 3) {
     kernels.bilinearF32x3(src, block, n, out);
+  } else if constexpr (kBilinear && std::is_same_v<S, std::uint8_t> && std::is_same_v<D, double> && C == 1) {
+    kernels.bilinearU8x1F64(src, block, n, out);
   } else if constexpr (kBilinear) {
     ReadBilinearScalar<S, D, C>(src, block, 0, n, out);
   } else if constexpr (kBytes && C == 1) {

@@ -409,17 +409,18 @@ void NearestU8x1(const SView& src, const SBlock& block, unsigned int n, std::uin
   ReadNearestScalar<std::uint8_t, std::uint8_t, 1>(src, block, i, n, out);
 }
 
-const SVyrKernels kKernels = {"sse2",
-                              Prepare<true>,
-                              Prepare<false>,
-                              BilinearU8x1,
-                              BilinearU8x3,
-                              BilinearU16x1,
-                              BilinearU16x3,
-                              BilinearF32x1,
-                              BilinearF32x3,
-                              NearestU8x1,
-                              {}};
+namespace {
+
+// One channel of bytes into doubles: the plain loop.
+void BilinearU8x1F64(const SView& src, const SBlock& block, unsigned int n, std::uint8_t* out) noexcept {
+  ReadBilinearScalar<std::uint8_t, double, 1>(src, block, 0, n, out);
+}
+
+} // namespace
+
+const SVyrKernels kKernels = {
+    "sse2",        Prepare<true>, Prepare<false>,  BilinearU8x1, BilinearU8x3, BilinearU16x1, BilinearU16x3,
+    BilinearF32x1, BilinearF32x3, BilinearU8x1F64, NearestU8x1,  {},           nullptr,       nullptr};
 
 } // namespace vyr::image::sse2
 #endif

@@ -13,6 +13,7 @@
 #include <vyr/VyrSplineCoefficients.h>
 
 #include "VyrImageBlock.h"
+#include "VyrImageKernels.h"
 #include "VyrImageSamples.h"
 #include "VyrImageSpan.h"
 #include "VyrImageValueSource.h"
@@ -29,10 +30,33 @@ using ERR = CVyrImage::ERR_TYPE;
 using vyr::image::At;
 using vyr::image::SSource;
 
+// std::fmod(in, period) for a finite `in` and a whole period: the quotient
+// of the magnitudes truncated, corrected by one where its rounding crossed a
+// whole number, and the difference taken. Below 2^52 each step is exact
+// (the product is a whole number below 2^53, the difference a multiple of
+// the spacing of `in` no larger than it), so this is fmod's value; the sign
+// is that of `in`, a zero's too. Beyond, fmod itself.
+inline double Remainder(double in, double period) noexcept {
+  const double a = std::fabs(in);
+  if (a < period) {
+    return in;
+  }
+  if (!(a < 0x1p52)) {
+    return std::fmod(in, period);
+  }
+  double r = a - std::trunc(a / period) * period;
+  if (r < 0.0) {
+    r += period;
+  } else if (r >= period) {
+    r -= period;
+  }
+  return std::copysign(r, in);
+}
+
 // Folds a coordinate beyond the border back into the image. Reflect, mirror
 // and wrap are periodic; the whole periods are removed with exact remainders
-// (std::fmod, std::trunc), so that any finite coordinate is defined.
-double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
+// (Remainder, std::trunc), so that any finite coordinate is defined.
+inline double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
   if (len <= 1.0) {
     return 0.0;
   }
@@ -40,13 +64,13 @@ double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
     switch (mode) {
     case VYR_BORDER_MIRROR: {
       const double period = 2.0 * len - 2.0;
-      in = std::fmod(in, period);
+      in = Remainder(in, period);
       return in <= 1.0 - len ? in + period : -in;
     }
     case VYR_BORDER_REFLECT: {
       const double period = 2.0 * len;
       if (in < -period) {
-        in = std::fmod(in, period);
+        in = Remainder(in, period);
       }
       // A coordinate just below 0 would fold to -1 exactly, outside every
       // tap; keep it a hair inside.
@@ -60,19 +84,35 @@ double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
     switch (mode) {
     case VYR_BORDER_MIRROR: {
       const double period = 2.0 * len - 2.0;
-      in = std::fmod(in, period);
+      in = Remainder(in, period);
       return in >= len ? period - in : in;
     }
     case VYR_BORDER_REFLECT: {
       const double period = 2.0 * len;
-      in = std::fmod(in, period);
+      in = Remainder(in, period);
       return in >= len ? period - in - 1.0 : in;
     }
-    case VYR_BORDER_WRAP: return std::fmod(in, len);
+    case VYR_BORDER_WRAP: return Remainder(in, len);
     default: return in;
     }
   }
   return in;
+}
+
+// idx modulo `period`, in 0..period-1: an index within a period of the
+// range (every tap of a folded coordinate) by one addition, others by the
+// remainder.
+inline long long Modulo(long long idx, long long period) noexcept {
+  if (idx < 0) {
+    idx += period;
+  } else if (idx >= period) {
+    idx -= period;
+  }
+  if (idx >= 0 && idx < period) {
+    return idx;
+  }
+  idx %= period;
+  return idx < 0 ? idx + period : idx;
 }
 
 // Folds a tap index outside 0..len-1 back into it.
@@ -87,22 +127,13 @@ long long FoldTap(long long idx, long long len, EVyrBorderMode mode) noexcept {
   case VYR_BORDER_NEAREST: return idx < 0 ? 0 : len - 1;
   case VYR_BORDER_REFLECT: {
     const long long period = 2 * len;
-    idx %= period;
-    if (idx < 0) {
-      idx += period;
-    }
+    idx = Modulo(idx, period);
     return idx >= len ? period - 1 - idx : idx;
   }
-  case VYR_BORDER_WRAP: {
-    idx %= len;
-    return idx < 0 ? idx + len : idx;
-  }
+  case VYR_BORDER_WRAP: return Modulo(idx, len);
   default: { // mirror, and the constant mode's spline taps
     const long long period = 2 * len - 2;
-    idx %= period;
-    if (idx < 0) {
-      idx += period;
-    }
+    idx = Modulo(idx, period);
     return idx >= len ? period - idx : idx;
   }
   }
@@ -125,9 +156,22 @@ struct SAxis {
   double weight[4];
 };
 
+// The taps from `start` on where one lies outside 0..len-1: folded, or -1
+// (the fill value) in the constant mode.
+void SetUpEdgeTaps(long long start, long long len, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
+  for (int k = 0; k <= order; ++k) {
+    const long long idx = start + k;
+    if (mode == VYR_BORDER_CONSTANT) {
+      axis.index[k] = idx < 0 || idx >= len ? -1 : idx;
+    } else {
+      axis.index[k] = FoldTap(idx, len, mode);
+    }
+  }
+}
+
 // Sets up the taps of coordinate `c` on an axis of `len` samples (the padded
 // length for cubic reading; `pad` is added to the coordinate).
-void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
+inline void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
   double cc = c + static_cast<double>(pad);
   const auto flen = static_cast<double>(len);
   if (mode == VYR_BORDER_CONSTANT || mode == VYR_BORDER_NEAREST) {
@@ -139,13 +183,13 @@ void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode,
   }
   const double base = order == 0 ? vyr::image::NearestPixel(cc) : std::floor(cc);
   const long long start = static_cast<long long>(base) - order / 2;
-  for (int k = 0; k <= order; ++k) {
-    const long long idx = start + k;
-    if (mode == VYR_BORDER_CONSTANT) {
-      axis.index[k] = idx < 0 || idx >= len ? -1 : idx;
-    } else {
-      axis.index[k] = FoldTap(idx, len, mode);
+  if (start >= 0 && start + order < len) {
+    // Every tap inside (most folded coordinates): nothing to fold.
+    for (int k = 0; k <= order; ++k) {
+      axis.index[k] = start + k;
     }
+  } else {
+    SetUpEdgeTaps(start, len, order, mode, axis);
   }
   const double x = cc - base;
   if (order == 1) {
@@ -232,42 +276,97 @@ double Cubic(const double* coefficients, std::size_t width, const SAxis& ax, con
   return t;
 }
 
-// Order 3 at every point, channel by channel, from the coefficients.
-void ReadCubic(const double* data, int width, int height, int pad, int channels, const TVyrPhsPoint* p,
-               unsigned int count, const SVyrReadOptions& options, double* values) noexcept {
+// Order 3 at one point, channel by channel, from the coefficients.
+inline void ReadCubicPoint(const double* data, int width, int height, int pad, int channels, const TVyrPhsPoint& p,
+                           const SVyrReadOptions& options, double* out) noexcept {
   const auto plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const auto w = static_cast<std::size_t>(width);
   const double lastX = static_cast<double>(width - 3);
   const double lastY = static_cast<double>(height - 3);
-  for (unsigned int i = 0; i < count; ++i) {
-    double* out = values + static_cast<std::size_t>(i) * static_cast<std::size_t>(channels);
-    const double x = p[i].x + pad;
-    const double y = p[i].y + pad;
-    const double bx = std::floor(x);
-    const double by = std::floor(y);
-    SAxis ax{};
-    SAxis ay{};
-    if (bx >= 1.0 && bx <= lastX && by >= 1.0 && by <= lastY) {
-      for (int k = 0; k < 4; ++k) {
-        ax.index[k] = static_cast<long long>(bx) - 1 + k;
-        ay.index[k] = static_cast<long long>(by) - 1 + k;
-      }
-      CubicWeights(x - bx, ax.weight);
-      CubicWeights(y - by, ay.weight);
-      for (int c = 0; c < channels; ++c) {
-        out[c] = Cubic<true>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
-      }
-      continue;
+  const double x = p.x + pad;
+  const double y = p.y + pad;
+  const double bx = std::floor(x);
+  const double by = std::floor(y);
+  SAxis ax{};
+  SAxis ay{};
+  if (bx >= 1.0 && bx <= lastX && by >= 1.0 && by <= lastY) {
+    for (int k = 0; k < 4; ++k) {
+      ax.index[k] = static_cast<long long>(bx) - 1 + k;
+      ay.index[k] = static_cast<long long>(by) - 1 + k;
     }
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      std::fill(out, out + channels, options.cval);
-      continue;
-    }
-    SetUpAxis(p[i].x, width, pad, 3, options.mode, ax);
-    SetUpAxis(p[i].y, height, pad, 3, options.mode, ay);
+    CubicWeights(x - bx, ax.weight);
+    CubicWeights(y - by, ay.weight);
     for (int c = 0; c < channels; ++c) {
-      out[c] = Cubic<false>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
+      out[c] = Cubic<true>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
     }
+    return;
+  }
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    std::fill(out, out + channels, options.cval);
+    return;
+  }
+  SetUpAxis(p.x, width, pad, 3, options.mode, ax);
+  SetUpAxis(p.y, height, pad, 3, options.mode, ay);
+  for (int c = 0; c < channels; ++c) {
+    out[c] = Cubic<false>(data + static_cast<std::size_t>(c) * plane, w, ax, ay, options.cval);
+  }
+}
+
+// Order 3 at every point: four at a time by the kernel where it has one
+// (interior points), the others one by one.
+void ReadCubic(const double* data, int width, int height, int pad, int channels, const TVyrPhsPoint* p,
+               unsigned int count, const SVyrReadOptions& options, double* values) noexcept {
+  const auto ch = static_cast<std::size_t>(channels);
+  const vyr::image::CubicKernel kernel = vyr::image::Kernels().cubicInterior;
+  if (kernel == nullptr) {
+    for (unsigned int i = 0; i < count; ++i) {
+      ReadCubicPoint(data, width, height, pad, channels, p[i], options, values + i * ch);
+    }
+    return;
+  }
+  const vyr::image::SCubicPlanes planes{data,
+                                        static_cast<std::size_t>(width),
+                                        static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                        channels,
+                                        static_cast<double>(pad),
+                                        static_cast<double>(width - 3),
+                                        static_cast<double>(height - 3)};
+  constexpr unsigned int kRun = 256;
+  unsigned int rest[kRun / 4 + 1];
+  for (unsigned int first = 0; first < count; first += kRun) {
+    const unsigned int n = std::min(kRun, count - first);
+    double* out = values + first * ch;
+    const unsigned int left = kernel(planes, p + first, n, out, rest);
+    for (unsigned int k = 0; k < left; ++k) {
+      const unsigned int end = std::min(rest[k] + 4, n);
+      for (unsigned int i = rest[k]; i < end; ++i) {
+        ReadCubicPoint(data, width, height, pad, channels, p[first + i], options, out + i * ch);
+      }
+    }
+  }
+}
+
+// Whether each point is inside (where `inside` is not null), and whether
+// each run of kValueRun points has one that needs its border reading
+// (outside 0 <= x < interiorX, 0 <= y < interiorY, or NaN).
+void ScanPoints(const TVyrPhsPoint* p, unsigned int count, const vyr::image::SValueBounds& bounds, std::uint8_t* inside,
+                std::uint8_t* border) noexcept {
+  if (const vyr::image::ValueScanKernel kernel = vyr::image::Kernels().valueScan; kernel != nullptr) {
+    kernel(p, count, bounds, inside, border);
+    return;
+  }
+  for (unsigned int first = 0, run = 0; first < count; first += vyr::image::kValueRun, ++run) {
+    const unsigned int end = std::min(first + vyr::image::kValueRun, count);
+    bool outside = false;
+    for (unsigned int i = first; i < end; ++i) {
+      const double x = p[i].x;
+      const double y = p[i].y;
+      if (inside != nullptr) {
+        inside[i] = (x >= -0.5) & (x < bounds.insideX) & (y >= -0.5) & (y < bounds.insideY);
+      }
+      outside = outside || !(x >= 0.0 && x < bounds.interiorX && y >= 0.0 && y < bounds.interiorY);
+    }
+    border[run] = outside ? 1 : 0;
   }
 }
 
@@ -324,15 +423,46 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
     }
   }
   const TVyrPhsPoint* p = points.GetStorage();
-  if (inside != nullptr) {
-    const auto width = static_cast<double>(m_nWidth);
-    const auto height = static_cast<double>(m_nHeight);
-    // The nearest pixel (NearestPixel) lies in 0..width-1 exactly when
-    // -0.5 <= x < width - 0.5 (and NaN fails both).
-    const double maxX = width - 0.5;
-    const double maxY = height - 0.5;
-    for (unsigned int i = 0; i < count; ++i) {
-      inside[i] = p[i].x >= -0.5 && p[i].x < maxX && p[i].y >= -0.5 && p[i].y < maxY;
+  // The nearest pixel (NearestPixel) lies in 0..width-1 exactly when
+  // -0.5 <= x < width - 0.5 (and NaN fails both). The points that the point
+  // services' reading would not give as this one does: those with a tap
+  // outside the image, or which a border mode folds (order 1: outside
+  // 0 <= x < width - 1; order 0: outside 0 <= x <= width - 1; the same for y).
+  const auto width = static_cast<double>(m_nWidth);
+  const auto height = static_cast<double>(m_nHeight);
+  const double inf = std::numeric_limits<double>::infinity();
+  const vyr::image::SValueBounds bounds{width - 0.5, height - 0.5,
+                                        options.order == 1 ? width - 1.0 : std::nextafter(width - 1.0, inf),
+                                        options.order == 1 ? height - 1.0 : std::nextafter(height - 1.0, inf)};
+  // Scans the points a part at a time: marks them inside, and where `read`,
+  // reads the runs with a border point again (after the fast reading).
+  constexpr unsigned int kPart = 64 * vyr::image::kValueRun;
+  const auto scan = [&](bool read) noexcept {
+    const auto ch = static_cast<std::size_t>(m_nChannels);
+    const SSource src{m_pData, m_nStride, m_nPixelStride, m_nWidth, m_nHeight, m_nChannels};
+    for (unsigned int part = 0; part < count; part += kPart) {
+      const unsigned int partCount = std::min(kPart, count - part);
+      std::uint8_t border[kPart / vyr::image::kValueRun];
+      ScanPoints(p + part, partCount, bounds, inside != nullptr ? inside + part : nullptr, border);
+      for (unsigned int first = 0, run = 0; read && first < partCount; first += vyr::image::kValueRun, ++run) {
+        if (border[run] == 0) {
+          continue;
+        }
+        const unsigned int n = std::min(vyr::image::kValueRun, partCount - first);
+        const TVyrPhsPoint* q = p + part + first;
+        double* out = values + (part + first) * ch;
+        switch (m_eType) {
+        case VYR_PIXEL_U8: ReadBorderPoints<std::uint8_t>(src, q, n, options, out); break;
+        case VYR_PIXEL_U16: ReadBorderPoints<std::uint16_t>(src, q, n, options, out); break;
+        case VYR_PIXEL_F32: ReadBorderPoints<float>(src, q, n, options, out); break;
+        default: ReadBorderPoints<double>(src, q, n, options, out); break;
+        }
+      }
+    }
+  };
+  if (empty || options.order == 3) {
+    if (inside != nullptr) {
+      scan(false);
     }
   }
   if (empty) {
@@ -357,12 +487,7 @@ CVyrImage::ERR_TYPE CVyrImage::GetValueSet(const TVyrPhsPointList& points, const
       GetPixelSet(points, &direct, options.order == 1) != ERR_NONE || direct.GetData() != values) {
     return ERR_SIZE_OVERFLOW;
   }
-  const SSource src{m_pData, m_nStride, m_nPixelStride, m_nWidth, m_nHeight, m_nChannels};
-  switch (m_eType) {
-  case VYR_PIXEL_U8: ReadBorderPoints<std::uint8_t>(src, p, count, options, values); break;
-  case VYR_PIXEL_U16: ReadBorderPoints<std::uint16_t>(src, p, count, options, values); break;
-  case VYR_PIXEL_F32: ReadBorderPoints<float>(src, p, count, options, values); break;
-  default: ReadBorderPoints<double>(src, p, count, options, values); break;
-  }
+  // The points near and beyond the border, a run at a time.
+  scan(true);
   return ERR_NONE;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -252,11 +253,101 @@ TEST(VyrImageValueSet, FarCoordinatesFoldIntoTheImage) {
       }
     }
   }
-  // Wrapping by a whole number of periods changes nothing.
-  const TVyrPhsPointList near{{1.25, 2.5}};
-  const TVyrPhsPointList far{{1.25 + 5.0 * 1024.0, 2.5 - 4.0 * 4096.0}};
-  for (int order : {0, 1, 3}) {
-    EXPECT_EQ(Read(image, far, {order, VYR_BORDER_WRAP, 0.0}), Read(image, near, {order, VYR_BORDER_WRAP, 0.0}));
+  // Moving by whole periods changes nothing, from one period to beyond 2^52
+  // (where only whole coordinates exist); the periods of 5 x 4 pixels.
+  struct SPeriod {
+    EVyrBorderMode mode;
+    double x;
+    double y;
+  };
+  for (const SPeriod& period : {SPeriod{VYR_BORDER_REFLECT, 10.0, 8.0}, SPeriod{VYR_BORDER_MIRROR, 8.0, 6.0},
+                                SPeriod{VYR_BORDER_WRAP, 5.0, 4.0}}) {
+    const TVyrPhsPointList near{{1.25, 2.5}, {3.75, 0.125}, {0.5, 3.0}, {3.0, 2.0}};
+    for (const double k : {1.0, -1.0, 3.0, -1000.0, 0x1p40, -0x1p40, 0x1p49, -0x1p49}) {
+      const bool huge = std::fabs(k) == 0x1p49; // only the whole coordinates of `near` stay exact
+      TVyrPhsPointList nearHere;
+      TVyrPhsPointList far;
+      for (unsigned int i = huge ? 3 : 0; i < near.GetSize(); ++i) {
+        nearHere.Add(near[i]);
+        far.Add(TVyrPhsPoint(near[i].x + k * period.x, near[i].y - k * period.y));
+      }
+      for (int order : {0, 1, 3}) {
+        EXPECT_EQ(Read(image, far, {order, period.mode, 0.0}), Read(image, nearHere, {order, period.mode, 0.0}))
+            << ModeName(period.mode) << " order " << order << ", " << k << " periods";
+      }
+    }
+  }
+}
+
+// A set of points reads as its points read one at a time, bit for bit and
+// with the same inside flags: the vector kernels that take the set four
+// points and 64-point runs at a time, and the points they leave to the plain
+// reading (near and beyond the border, NaN, a set's last few), give the
+// plain reading's values. Every order, mode, sample type and 1 or 3
+// channels, on a set of 517 points (not a multiple of four or of a run).
+TEST(VyrImageValueSet, ASetReadsAsItsPointsOneByOne) {
+  TVyrPhsPointList points;
+  unsigned int seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (int i = 0; i < 517; ++i) {
+    const double u = next();
+    if (i % 97 == 5) {
+      points.Add(TVyrPhsPoint(std::numeric_limits<double>::quiet_NaN(), 3.0));
+    } else if (i % 61 == 7) {
+      points.Add(TVyrPhsPoint(-1e6 * u - 0.3, 2e7 * u + 0.7)); // far beyond
+    } else if (i < 300) {
+      points.Add(TVyrPhsPoint(2.0 + 30.0 * u, 2.0 + 22.0 * next())); // interior runs
+    } else {
+      points.Add(TVyrPhsPoint(-4.0 + 45.0 * u, -4.0 + 37.0 * next())); // some across the border
+    }
+  }
+  for (const EVyrPixelType type : {VYR_PIXEL_U8, VYR_PIXEL_U16, VYR_PIXEL_F32, VYR_PIXEL_F64}) {
+    for (const int channels : {1, 3}) {
+      CVyrImage image;
+      ASSERT_EQ(image.Create(37, 29, type, channels), CVyrImage::ERR_NONE);
+      for (int y = 0; y < 29; ++y) {
+        for (int x = 0; x < 37; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            image.SetValue(x, y, static_cast<double>((x * 37 + y * 101 + c * 53) % 251), c);
+          }
+        }
+      }
+      for (int mode = VYR_BORDER_CONSTANT; mode <= VYR_BORDER_WRAP; ++mode) {
+        for (const int order : {0, 1, 3}) {
+          SCOPED_TRACE(testing::Message() << "type " << type << " x" << channels << ", "
+                                          << ModeName(static_cast<EVyrBorderMode>(mode)) << " order " << order);
+          const SVyrReadOptions options{order, static_cast<EVyrBorderMode>(mode), 7.5};
+          CVyrSplineCoefficients spline;
+          if (order == 3) {
+            ASSERT_EQ(image.GetSplineCoefficients(options, &spline), CVyrImage::ERR_NONE);
+          }
+          const auto ch = static_cast<std::size_t>(channels);
+          std::vector<double> all(points.GetSize() * ch);
+          std::vector<std::uint8_t> inside(points.GetSize());
+          ASSERT_EQ(image.GetValueSet(points, options, all.data(), all.size(), inside.data(), inside.size(),
+                                      order == 3 ? &spline : nullptr),
+                    CVyrImage::ERR_NONE);
+          for (unsigned int i = 0; i < points.GetSize(); ++i) {
+            const TVyrPhsPointList one{points[i]};
+            double value[3];
+            std::uint8_t in = 2;
+            ASSERT_EQ(image.GetValueSet(one, options, value, ch, &in, 1, order == 3 ? &spline : nullptr),
+                      CVyrImage::ERR_NONE);
+            EXPECT_EQ(inside[i], in) << "point " << i;
+            for (std::size_t c = 0; c < ch; ++c) {
+              // Both NaN, or the same bits.
+              const double a = all[i * ch + c];
+              EXPECT_TRUE((std::isnan(a) && std::isnan(value[c])) || std::memcmp(&a, &value[c], sizeof a) == 0)
+                  << "point " << i << " (" << points[i].x << ", " << points[i].y << ") channel " << c << ": " << a
+                  << " in the set, " << value[c] << " alone";
+            }
+          }
+        }
+      }
+    }
   }
 }
 
