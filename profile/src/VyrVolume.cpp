@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -187,6 +188,35 @@ void ReadAll(const SGrid& g, const SVyrVolumePoint* points, std::size_t count, c
     } else {
       values[i] = ReadLow<T>(g, p, o);
     }
+  }
+}
+
+// `rows` x `cols` doubles at `in` (rows `inStride` apart) into `cols` x
+// `rows` at `out` (rows `outStride` apart), in tiles that stay in cache.
+void Transpose(const double* in, std::ptrdiff_t rows, std::ptrdiff_t cols, std::ptrdiff_t inStride, double* out,
+               std::ptrdiff_t outStride) noexcept {
+  constexpr std::ptrdiff_t kTile = 16;
+  for (std::ptrdiff_t r0 = 0; r0 < rows; r0 += kTile) {
+    const std::ptrdiff_t r1 = std::min(rows, r0 + kTile);
+    for (std::ptrdiff_t c0 = 0; c0 < cols; c0 += kTile) {
+      const std::ptrdiff_t c1 = std::min(cols, c0 + kTile);
+      for (std::ptrdiff_t r = r0; r < r1; ++r) {
+        for (std::ptrdiff_t c = c0; c < c1; ++c) {
+          out[c * outStride + r] = in[r * inStride + c];
+        }
+      }
+    }
+  }
+}
+
+// The prefilter of `lanes` lines side by side, a tile of lanes at a time so
+// that the tile's lines stay in cache over the filter's passes; each lane
+// gets the same operations as in one call over all of them.
+void FilterTiled(double* c, std::ptrdiff_t n, std::ptrdiff_t step, std::ptrdiff_t lanes, EVyrBorderMode mode,
+                 std::vector<double>& scratch) {
+  constexpr std::ptrdiff_t kTile = 128;
+  for (std::ptrdiff_t l0 = 0; l0 < lanes; l0 += kTile) {
+    vyr::volume::FilterLines(c + l0, n, step, std::min(kTile, lanes - l0), mode, scratch);
   }
 }
 
@@ -369,7 +399,8 @@ CVyrVolume::ERR_TYPE CVyrVolume::GetSplineCoefficients(const SVyrReadOptions& op
   const std::ptrdiff_t d = m_nDepth + 2 * pad;
   const std::ptrdiff_t h = m_nHeight + 2 * pad;
   const std::ptrdiff_t w = m_nWidth + 2 * pad;
-  auto data = std::make_unique<double[]>(static_cast<std::size_t>(bytes / sizeof(double)));
+  // Every coefficient is written below: no zero fill first.
+  auto data = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(bytes / sizeof(double)));
   switch (m_eType) {
   case VYR_PIXEL_U8:
     FillPadded<std::uint8_t>(m_Planes.data(), m_nDepth, m_nHeight, m_nWidth, pad, options, data.get());
@@ -388,16 +419,27 @@ CVyrVolume::ERR_TYPE CVyrVolume::GetSplineCoefficients(const SVyrReadOptions& op
   double* c = data.get();
   const std::ptrdiff_t plane = h * w;
   if (d > 1) {
-    vyr::volume::FilterLines(c, d, plane, plane, options.mode, scratch);
+    FilterTiled(c, d, plane, plane, options.mode, scratch);
   }
   if (h > 1) {
     for (std::ptrdiff_t z = 0; z < d; ++z) {
-      vyr::volume::FilterLines(c + z * plane, h, w, w, options.mode, scratch);
+      FilterTiled(c + z * plane, h, w, w, options.mode, scratch);
     }
   }
   if (w > 1) {
-    for (std::ptrdiff_t r = 0; r < d * h; ++r) {
-      vyr::volume::FilterLines(c + r * w, w, 1, 1, options.mode, scratch);
+    // Each plane transposed, so that its rows are filtered side by side as
+    // lanes (each lane gets the operations of a single row, in order: the
+    // same bits as row by row, without a serial recursion along memory).
+    // Rows of the transposed plane a little longer than its columns are
+    // tall: sides of a power of two would map a tile's rows onto the same
+    // cache sets.
+    const std::ptrdiff_t turnedStride = h + 8;
+    std::vector<double> turned(static_cast<std::size_t>(w * turnedStride));
+    for (std::ptrdiff_t z = 0; z < d; ++z) {
+      double* p = c + z * plane;
+      Transpose(p, h, w, w, turned.data(), turnedStride);
+      FilterTiled(turned.data(), w, turnedStride, h, options.mode, scratch);
+      Transpose(turned.data(), w, h, turnedStride, p, w);
     }
   }
   out->m_pData = std::move(data);
