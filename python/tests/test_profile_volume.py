@@ -70,6 +70,28 @@ def test_equals_map_coordinates_at_the_samples(volume, order, mode):
         assert np.abs(got - want).max() <= 1e-12 * volume.max(), (src, dst, order, mode)
 
 
+def test_short_and_single_voxel_axes_read_as_map_coordinates():
+    """Random volumes of sides 1 to 8, random lines around them, every order and mode. For cubic reflect,
+    where scipy's prefilter is off on short axes, the reference is the volume reflected once along each axis
+    (its period) read in grid-wrap mode."""
+    rng = np.random.default_rng(9)
+    for case in range(450):
+        shape = tuple(int(s) for s in rng.integers(1, 9, 3))
+        volume = rng.random(shape) * 100
+        mode, order = MODES[case % 5], (0, 1, 3)[(case // 5) % 3]
+        src, dst = rng.uniform(-6, 14, 3), rng.uniform(-6, 14, 3)
+        if case % 4 == 0:
+            src, dst = np.round(src), np.round(dst)
+        got = vs.profile_line(volume, src, dst, order=order, mode=mode, cval=2.5)
+        reference, scipy_mode = volume, SCIPY_MODES.get(mode, mode)
+        if mode == "reflect" and order == 3:
+            for axis in range(3):
+                reference = np.concatenate([reference, np.flip(reference, axis)], axis=axis)
+            scipy_mode = "grid-wrap"
+        want = map_coordinates(reference, samples(src, dst), order=order, mode=scipy_mode, cval=2.5)
+        assert np.abs(got - want).max() <= 1e-12 * 100, (shape, src, dst, order, mode)
+
+
 @pytest.mark.parametrize("order", [0, 1, 3])
 def test_cross_section_taps_are_the_documented_points(volume, order):
     cases = [
@@ -136,6 +158,18 @@ def test_dtypes_and_shapes_follow_the_image_rules(dtype):
         assert np.abs(taps[:, 0, 0] - want).max() <= tolerance
     exact = vs.profile_line(volume, src, dst, order=order, exact=True)
     assert exact.dtype == np.float64
+
+
+def test_views_read_as_their_copies():
+    """Reversed, stepped, transposed and big-endian arrays are read in place or copied, never misread."""
+    base = np.random.default_rng(4).random((9, 10, 11)) * 50
+    views = [base[::-1], base[:, ::2, ::-3], base.transpose(2, 0, 1), base.astype(">f8"), base[:1]]
+    for view in views:
+        for order in (0, 1, 3):
+            got = vs.profile_line(view, (-1, 0.5, 2), (6, 3.5, 4.25), linewidth=2, order=order, mode="mirror")
+            want = vs.profile_line(np.ascontiguousarray(view, dtype=np.float64), (-1, 0.5, 2), (6, 3.5, 4.25),
+                                   linewidth=2, order=order, mode="mirror")
+            assert np.array_equal(got, want), (view.strides, order)
 
 
 def test_end_points_decide_between_a_volume_and_an_rgb_image():

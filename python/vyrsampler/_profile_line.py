@@ -202,7 +202,8 @@ def profile_line(
     The line has N = ceil(L + 1) samples, L its length in units of the
     smallest spacing, each coordinate placed as numpy.linspace places it,
     both ends included, and read as ``scipy.ndimage.map_coordinates`` reads
-    the volume there (the modes as for images). With linewidth w > 1 each
+    the volume there (the modes as for images, cubic reflect exact on short
+    axes as for images). With linewidth w > 1 each
     sample is the reduction of a w x w square of taps perpendicular to the
     line in physical space: d the line's unit direction (along the columns
     for a line of length 0), e the axis d is least aligned with (the

@@ -75,7 +75,8 @@ public:
   ERR_TYPE ProfileLine(const SVyrVolumePoint& start, const SVyrVolumePoint& end, const SVyrProfileOptions& options,
                        CVyrVolumeProfileValues* out, const SVyrVolumePoint& spacing = {1.0, 1.0, 1.0}) const;
 
-  /// Points (samples times width squared) one profile may read, at most kMaxPoints.
+  /// Points (samples times width squared) one profile may read, at most
+  /// kMaxPoints; a profile holds about 33 bytes a point while it is made.
   void SetPointLimit(std::uint64_t points) noexcept { m_nPointLimit = points < kMaxPoints ? points : kMaxPoints; }
   /// Bytes the spline coefficients of a cubic profile may take.
   void SetCoefficientLimit(std::uint64_t bytes) noexcept { m_nCoefficientLimit = bytes; }
