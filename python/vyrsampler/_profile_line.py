@@ -294,7 +294,7 @@ def profile_line(
     if ends == (3, 3):
         from ._profile_volume import profile_volume
 
-        return profile_volume(image, array, _np.asarray(src, dtype=float), _np.asarray(dst, dtype=float), linewidth,
+        return profile_volume(array, _np.asarray(src, dtype=float), _np.asarray(dst, dtype=float), linewidth,
                               order, mode, cval, reduce_func, spacing, exact)
     if ends is not None and (3 in ends or max(ends) > 3 or ends[0] != ends[1]):
         raise ValueError(

@@ -39,7 +39,7 @@ def sample_count(src, dst, spacing):
     return _math.ceil(length + 1.0)
 
 
-def profile_volume(image, array, src, dst, linewidth, order, mode, cval, reduce_func, spacing, exact):
+def profile_volume(array, src, dst, linewidth, order, mode, cval, reduce_func, spacing, exact):
     """profile_line of a (P, M, N) array from src to dst (plane, row, col)."""
     if array.ndim != 3:
         raise ValueError(
