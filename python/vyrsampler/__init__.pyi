@@ -38,6 +38,7 @@ def profile_line(
     *,
     reduce_func: Callable[..., Any] | None = ...,
     exact: bool = False,
+    spacing: tuple[float, float, float] | None = None,
 ) -> npt.NDArray[Any]: ...
 
 class Image:

@@ -142,9 +142,31 @@ def _store_taps(taps, dtype):
     return taps.astype(dtype)
 
 
+def _end_sizes(src, dst):
+    """The coordinate counts of two flat end points; None for other shapes,
+    which the 2-D checks judge as scikit-image does."""
+    try:
+        a, b = _np.asarray(src, dtype=float), _np.asarray(dst, dtype=float)
+    except (TypeError, ValueError):
+        return None
+    if a.ndim != 1 or b.ndim != 1:
+        return None
+    return a.size, b.size
+
+
 @filled
 def profile_line(
-    image, src, dst, linewidth=1, order=None, mode="reflect", cval=0.0, *, reduce_func=_np.mean, exact=False
+    image,
+    src,
+    dst,
+    linewidth=1,
+    order=None,
+    mode="reflect",
+    cval=0.0,
+    *,
+    reduce_func=_np.mean,
+    exact=False,
+    spacing=None,
 ):
     """Return the intensity profile of an image measured along a scan line.
 
@@ -167,6 +189,31 @@ def profile_line(
         Our extra keyword. True returns float64: the exact interpolated
         values (not stored in the image's dtype first), reduced in double
         precision.
+    spacing : sequence of three floats, optional
+        Our extra keyword, for volumes: the voxel's size (dz, dy, dx).
+        Only its ratios count: lengths are measured in units of its
+        smallest side. None is (1, 1, 1).
+
+    Volumes
+    -------
+    End points of three coordinates (plane, row, col) profile a volume
+    ``image`` of shape (P, M, N); two coordinates keep the 2-D meaning, so
+    an (M, N, 3) array with two-coordinate end points stays an RGB image.
+    The line has N = ceil(L + 1) samples, L its length in units of the
+    smallest spacing, each coordinate placed as numpy.linspace places it,
+    both ends included, and read as ``scipy.ndimage.map_coordinates`` reads
+    the volume there (the modes as for images, cubic reflect exact on short
+    axes as for images). With linewidth w > 1 each
+    sample is the reduction of a w x w square of taps perpendicular to the
+    line in physical space: d the line's unit direction (along the columns
+    for a line of length 0), e the axis d is least aligned with (the
+    smallest ``abs(d[k])``, the first of plane, row, col on a tie),
+    u = (d x e) / |d x e| and v = d x u; tap (j, k) lies at
+    ``p + (a[j] * u + a[k] * v) / s`` with a = linspace(-(w - 1) / 2,
+    (w - 1) / 2, w) and s the spacing over its smallest side. reduce_func
+    None returns the taps, (N, w, w); another reduce_func is called on
+    them as (N, w * w), row j * w + k (numpy.mean's pairwise sum of that
+    row is what the library computes itself). Dtypes as for images.
 
     Returns
     -------
@@ -183,7 +230,10 @@ def profile_line(
     ------
     ValueError
         For orders 2, 4 and 5 (read with 0, 1 or 3), for an image that is
-        not 2-D or 3-D, and for a line of more than 2**24 samples (or a band
+        not 2-D or 3-D, for end points of other than two or three
+        coordinates (or of different counts), for three-coordinate end
+        points on an array that is not 3-D, for spacing with
+        two-coordinate end points or that is not three positive numbers, and for a line of more than 2**24 samples (or a band
         of more than 2**24 points); otherwise as scikit-image raises for bad
         orders, modes, end points and line widths.
     TypeError
@@ -237,6 +287,22 @@ def profile_line(
             f"image must be a numpy array or a vyrsampler.Image, got {type(image).__name__}; "
             "convert it with numpy.asarray"
         )
+    # Three coordinates an end make a line through a volume; two a line
+    # across an image, whatever the array's shape (an (M, N, 3) array with
+    # two-coordinate end points is an RGB image).
+    ends = _end_sizes(src, dst)
+    if ends == (3, 3):
+        from ._profile_volume import profile_volume
+
+        return profile_volume(array, _np.asarray(src, dtype=float), _np.asarray(dst, dtype=float), linewidth,
+                              order, mode, cval, reduce_func, spacing, exact)
+    if ends is not None and (3 in ends or max(ends) > 3 or ends[0] != ends[1]):
+        raise ValueError(
+            f"src and dst must both have 2 coordinates (row, col) for an image or 3 (plane, row, col) for a "
+            f"volume, got {ends[0]} and {ends[1]}"
+        )
+    if spacing is not None:
+        raise ValueError("spacing is for volumes: give src and dst three coordinates (plane, row, col)")
     dtype = array.dtype
     order = _validate_order(dtype, order)
     mode = _GRID_MODES.get(mode, mode)

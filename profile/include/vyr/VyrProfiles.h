@@ -1,5 +1,5 @@
 // VyrProfiles.h: the profile layer in one include: paths, options, the
-// profiler and its results.
+// profiler and its results, volumes and their profiler.
 #pragma once
 
 #include <vyr/VyrProfileChoices.h>
@@ -9,3 +9,6 @@
 #include <vyr/VyrProfileValues.h>
 #include <vyr/VyrProfiler.h>
 #include <vyr/VyrStraighten.h>
+#include <vyr/VyrVolume.h>
+#include <vyr/VyrVolumeProfiler.h>
+#include <vyr/VyrVolumeSpline.h>

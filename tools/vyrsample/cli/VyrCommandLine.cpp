@@ -156,6 +156,7 @@ CVyrCommandLine::CVyrCommandLine()
   AddInjectCommand();
   AddInfoCommand();
   m_pView = VyrAddViewCommand(m_App, &m_View);
+  m_pVolume = VyrAddVolumeCommand(m_App, &m_Volume);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -367,6 +368,9 @@ int CVyrCommandLine::Dispatch() {
   }
   if (m_pInfo->parsed()) {
     return VyrRunInfo(m_Info);
+  }
+  if (m_pVolume->parsed()) {
+    return VyrRunVolume(m_Volume);
   }
   if (m_pInject->parsed()) {
     m_Inject.region = ParsedRegion(m_InjectRegions);

@@ -8,6 +8,7 @@
 #include "VyrInjectRequest.h"
 #include "VyrProfileRequest.h"
 #include "VyrViewCommand.h"
+#include "VyrVolumeCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -63,6 +64,8 @@ private:
   SVyrInfoRequest m_Info;
   CLI::App* m_pView = nullptr;
   SVyrViewRequest m_View;
+  CLI::App* m_pVolume = nullptr;
+  SVyrVolumeRequest m_Volume;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).
