@@ -56,6 +56,7 @@ try:
     import dask
     import dask.array as da
     from dask.base import tokenize
+    from dask.highlevelgraph import HighLevelGraph
     from dask.utils import parse_bytes
 except ImportError as error:  # pragma: no cover - depends on the machine
     raise ImportError(
@@ -516,49 +517,53 @@ def _path_identity(path):
         return _ABSENT
 
 
-class _ZarrFrames:
-    """One Zarr v2 array of a directory store as an array that dask can slice.
+class _ZarrBlock:
+    """What one task of read_zarr's array reads: a block of whole frames of one Zarr v2 array.
 
-    What pickles is the array's directory, its shape, dtype and chunk key
-    separator, and the identity (inode, size, modification time) of its
-    metadata files and of each chunk file, taken by read_zarr (a chunk that
-    was not written, read as the fill value, as absent). Every process opens
-    the array itself, through a store that reads each file once, whole, and
-    checks that the file it read is the one recorded (and, for every chunk
-    of dask's, that .zarray still is): a chunk rewritten,
-    replaced, removed or newly written since raises ValueError, so no result
-    mixes the chunks of two versions of the array. No file stays open.
+    What pickles is the array's directory, its shape, dtype, chunks and
+    chunk key separator, the identity (inode, size, modification time) of
+    its .zarray file, and that of each chunk file the block reads, taken by
+    read_zarr (a chunk that was never written, read as the fill value, as
+    absent). A task needs nothing else, from no other task: a worker that is
+    lost loses its own tasks only. Each read opens the array afresh, through
+    a store that reads each file once, whole, and checks that the file it
+    read is the one recorded: metadata or a chunk rewritten, replaced,
+    removed or newly written since raises ValueError, so no result mixes the
+    chunks of two versions of the array. No file stays open.
     """
 
-    def __init__(self, folder, shape, dtype, chunks, separator, metadata, identities):
+    def __init__(self, folder, shape, dtype, chunks, separator, metadata, identities, origin):
         self.folder = folder
         self.shape, self.dtype, self.chunks = tuple(shape), np.dtype(dtype), tuple(chunks)
         self.separator = separator
         self.metadata = dict(metadata)  # file name -> identity
-        self.identities = identities  # uint64, the chunk grid's shape + (3,)
-        self.ndim = len(self.shape)
-        self._lock = threading.Lock()
-        self._array = None
+        self.identities = identities  # uint64, the block's part of the chunk grid + (3,)
+        self.origin = tuple(origin)  # the grid index of identities[0, 0, ...]
 
     def __getstate__(self):
         return {"folder": self.folder, "shape": self.shape, "dtype": self.dtype.str, "chunks": self.chunks,
-                "separator": self.separator, "metadata": self.metadata, "identities": self.identities}
+                "separator": self.separator, "metadata": self.metadata, "identities": self.identities,
+                "origin": self.origin}
 
     def __setstate__(self, state):
         self.__init__(**state)
+
+    def __dask_tokenize__(self):
+        return (self.folder, self.shape, self.dtype.str, self.chunks, self.separator, sorted(self.metadata.items()),
+                tokenize(self.identities), self.origin)
 
     def changed(self, why):
         return ValueError(f"read_zarr: {self.folder} has changed since the array was made: {why}; "
                           "call read_zarr again to read the store as it is now")
 
     def expected(self, key):
-        """The identity recorded for a key of the store; KeyError for a key that is not the array's."""
+        """The identity recorded for a key of the store; KeyError for a key that is not the block's."""
         if key in self.metadata:
             return self.metadata[key]
         parts = key.split(self.separator)
-        if len(parts) == self.ndim and all(p.isdigit() for p in parts):
-            index = tuple(int(p) for p in parts)
-            if all(i < n for i, n in zip(index, self.identities.shape)):
+        if len(parts) == len(self.shape) and all(p.isdigit() for p in parts):
+            index = tuple(int(p) - o for p, o in zip(parts, self.origin))
+            if all(0 <= i < n for i, n in zip(index, self.identities.shape)):
                 return tuple(int(v) for v in self.identities[index])
         raise KeyError(key)
 
@@ -571,21 +576,17 @@ class _ZarrFrames:
             raise self.changed(f"the array is now {array.shape} {array.dtype} in chunks of {array.chunks}")
         return array
 
-    def __getitem__(self, key):
-        with self._lock:
-            if self._array is None:
-                self._array = self.open()
-        # The metadata, read once by each process, is still the array's.
-        if _path_identity(os.path.join(self.folder, ".zarray")) != self.metadata[".zarray"]:
-            raise self.changed(".zarray is another file or was rewritten")
-        return np.asarray(self._array[key]).astype(self.dtype, copy=False)
+
+def _read_block(block, key):
+    """The values of one block of read_zarr's array, in native byte order."""
+    return np.asarray(block.open()[key]).astype(block.dtype, copy=False)
 
 
 _store_class = None
 
 
 def _checked_store(frames):
-    """A read-only zarr store of frames' directory that reads only the files frames recorded."""
+    """A read-only zarr store of a _ZarrBlock's array that reads only the files the block recorded."""
     global _store_class
     if _store_class is None:
         from zarr.storage import BaseStore
@@ -774,9 +775,9 @@ def read_zarr(path, component=None):
     identities = np.zeros(grid + (3,), dtype=np.uint64)
     for index in itertools.product(*map(range, grid)):
         identities[index] = _path_identity(os.path.join(folder, *separator.join(map(str, index)).split("/")))
-    frames = _ZarrFrames(folder, shape, dtype.newbyteorder("="), chunks, separator, metadata, identities)
-    try:
-        frames._array = frames.open()  # what zarr refuses (a codec it lacks, bad metadata) is refused here
+    dtype = dtype.newbyteorder("=")
+    try:  # what zarr refuses (a codec it lacks, bad metadata) is refused here
+        _ZarrBlock(folder, shape, dtype, chunks, separator, metadata, identities[:0], (0,) * len(shape)).open()
     except Exception as error:
         if str(error).startswith("read_zarr:"):
             raise
@@ -790,14 +791,16 @@ def read_zarr(path, component=None):
     dask_chunks = da.core.normalize_chunks(dask_chunks, shape, dtype=dtype, previous_chunks=chunks)
     name = "vyrsampler-read-zarr-" + tokenize(folder, shape, dtype.str, chunks, dask_chunks, metadata,
                                               sorted(group_metadata.items()), identities)
-    return da.from_array(
-        frames,
-        chunks=dask_chunks,
-        name=name,
-        lock=False,
-        asarray=False,
-        fancy=False,
-        getitem=_read_pages,
-        inline_array=False,
-        meta=np.empty((0,) * len(shape), dtype=frames.dtype),
-    )
+    # One task a block, each carrying what it reads (no task shared by all:
+    # a lost worker takes no other worker's input with it).
+    starts = [np.cumsum((0,) + c).tolist() for c in dask_chunks]
+    graph = {}
+    for index in itertools.product(*(range(len(c)) for c in dask_chunks)):
+        key = tuple(slice(starts[a][i], starts[a][i + 1]) for a, i in enumerate(index))
+        lo = tuple(k.start // c for k, c in zip(key, chunks))
+        hi = tuple(-(-k.stop // c) for k, c in zip(key, chunks))
+        part = identities[tuple(slice(a, b) for a, b in zip(lo, hi))]
+        block = _ZarrBlock(folder, shape, dtype, chunks, separator, metadata, part, lo)
+        graph[(name,) + index] = (_read_block, block, key)
+    return da.Array(HighLevelGraph.from_collections(name, graph, dependencies=()), name, dask_chunks,
+                    meta=np.empty((0,) * len(shape), dtype=dtype))
