@@ -19,7 +19,7 @@ import pytest
 import vyrsampler as vs
 
 da = pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
-distributed = pytest.importorskip("distributed", reason="the cluster needs dask.distributed (Debian: python3-distributed)")
+distributed = pytest.importorskip("distributed", reason="the cluster needs dask.distributed (python3-distributed)")
 tifffile = pytest.importorskip("tifffile", reason="read_stack needs tifffile (Debian: python3-tifffile)")
 zarr = pytest.importorskip("zarr", reason="read_zarr needs zarr (Debian: python3-zarr)")
 

@@ -300,8 +300,14 @@ def _close_all(handles):
 
 
 def _identity(stat):
-    """What tells one file from another at a path: device, inode, size, modification time."""
-    return (stat.st_dev, stat.st_ino, stat.st_size, stat.st_mtime_ns)
+    """What tells one file from another at a path: inode, size, modification time.
+
+    Not the device: a network filesystem's device number is given by each
+    client when it mounts it, so the same file has another one on each
+    machine of a cluster, while its inode, size and modification time come
+    from the server.
+    """
+    return (stat.st_ino, stat.st_size, stat.st_mtime_ns)
 
 
 class _TiffPages:
@@ -315,7 +321,7 @@ class _TiffPages:
     one at a time.
 
     The file read is the file read_stack measured, or none: the identity
-    (device, inode, size, modification time) of what each thread opens, and
+    (inode, size, modification time) of what each thread opens, and
     of what the path names before and after each chunk is read, must be the
     one recorded, or ValueError says that the file has changed. A file
     replaced or rewritten between computations never mixes its frames with
@@ -345,7 +351,7 @@ class _TiffPages:
 
     def _check(self, stat):
         if _identity(stat) != self.identity:
-            raise self._changed("another device, inode, size or modification time")
+            raise self._changed("another inode, size or modification time")
 
     def _open(self):
         """The zarr array of the series, opened by this thread."""
@@ -420,7 +426,7 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         that computes chunks opens it again (once for each thread that
         reads), at this path made absolute, and closes it when the graph is
         done with it. Every read checks that the path still names the file
-        measured here (its device, inode, size and modification time):
+        measured here (its inode, size and modification time):
         dask.distributed workers need that very file at the same path (a
         shared filesystem that keeps inodes, not a copy of the file).
     pages_per_chunk : int, keyword only
@@ -500,14 +506,8 @@ _MASK = (1 << 64) - 1
 
 
 def _store_identity(stat):
-    """What tells one file of a store from another: inode, size, modification time.
-
-    Not the device: a network filesystem's device number is given by each
-    client when it mounts it, so the same file has another one on each
-    machine of a cluster, while its inode, size and modification time come
-    from the server.
-    """
-    return (stat.st_ino & _MASK, stat.st_size & _MASK, stat.st_mtime_ns & _MASK)
+    """_identity as three unsigned 64-bit numbers, as a table of a store's chunk files holds them."""
+    return tuple(v & _MASK for v in _identity(stat))
 
 
 def _path_identity(path):
