@@ -73,6 +73,16 @@ def nested_fortran_partly_written(tmp, rng):
     return "n.zarr", None, expected, ((1, 1), (2, 2, 1), (30,), (20,))
 
 
+def nested_without_a_declared_separator(tmp, rng):
+    """As an older zarr's nested store wrote it: chunks in folders, no dimension_separator in .zarray."""
+    pixels = pixels_of(rng, (3, 10, 12))
+    write_array(tmp / "old.zarr", pixels, (1, 5, 12), dimension_separator="/")
+    meta = json.loads((tmp / "old.zarr" / ".zarray").read_text())
+    del meta["dimension_separator"]
+    (tmp / "old.zarr" / ".zarray").write_text(json.dumps(meta))
+    return "old.zarr", None, pixels, ((1, 1, 1), (10,), (12,))
+
+
 def array_in_a_group(tmp, rng):
     pixels = pixels_of(rng, (4, 12, 9), np.uint8)
     group = zarr.open_group(str(tmp / "g.zarr"), mode="w")
@@ -100,8 +110,8 @@ def ome_v01_implicit_axes(tmp, rng):
     return "v.zarr", None, pixels, ((1,), (2,), (3,), (10,), (12,))
 
 
-STORES = [plain_split_frames, nested_fortran_partly_written, array_in_a_group, ome_tczyx, ome_in_a_plate_v03,
-          ome_v01_implicit_axes]
+STORES = [plain_split_frames, nested_fortran_partly_written, nested_without_a_declared_separator, array_in_a_group,
+          ome_tczyx, ome_in_a_plate_v03, ome_v01_implicit_axes]
 
 
 @pytest.mark.parametrize("store", STORES, ids=[s.__name__ for s in STORES])

@@ -532,25 +532,26 @@ class _ZarrBlock:
     chunks of two versions of the array. No file stays open.
     """
 
-    def __init__(self, folder, shape, dtype, chunks, separator, metadata, identities, origin):
+    def __init__(self, folder, shape, dtype, chunks, separator, nested, metadata, identities, origin):
         self.folder = folder
         self.shape, self.dtype, self.chunks = tuple(shape), np.dtype(dtype), tuple(chunks)
-        self.separator = separator
+        self.separator = separator  # of the chunk keys zarr asks for
+        self.nested = bool(nested)  # a chunk's file is in a folder for each axis but the last
         self.metadata = dict(metadata)  # file name -> identity
         self.identities = identities  # uint64, the block's part of the chunk grid + (3,)
         self.origin = tuple(origin)  # the grid index of identities[0, 0, ...]
 
     def __getstate__(self):
         return {"folder": self.folder, "shape": self.shape, "dtype": self.dtype.str, "chunks": self.chunks,
-                "separator": self.separator, "metadata": self.metadata, "identities": self.identities,
-                "origin": self.origin}
+                "separator": self.separator, "nested": self.nested, "metadata": self.metadata,
+                "identities": self.identities, "origin": self.origin}
 
     def __setstate__(self, state):
         self.__init__(**state)
 
     def __dask_tokenize__(self):
-        return (self.folder, self.shape, self.dtype.str, self.chunks, self.separator, sorted(self.metadata.items()),
-                tokenize(self.identities), self.origin)
+        return (self.folder, self.shape, self.dtype.str, self.chunks, self.separator, self.nested,
+                sorted(self.metadata.items()), tokenize(self.identities), self.origin)
 
     def changed(self, why):
         return ValueError(f"read_zarr: {self.folder} has changed since the array was made: {why}; "
@@ -566,6 +567,12 @@ class _ZarrBlock:
             if all(0 <= i < n for i, n in zip(index, self.identities.shape)):
                 return tuple(int(v) for v in self.identities[index])
         raise KeyError(key)
+
+    def file(self, key):
+        """The file of a key of the store."""
+        if key in self.metadata or not self.nested:
+            return os.path.join(self.folder, *key.split("/"))
+        return os.path.join(self.folder, *key.split(self.separator))
 
     def open(self):
         """The zarr array, read through a _CheckedStore."""
@@ -600,7 +607,7 @@ def _checked_store(frames):
             def __getitem__(self, key):
                 frames = self.frames
                 expected = frames.expected(key)
-                path = os.path.join(frames.folder, *key.split("/"))
+                path = frames.file(key)
                 if expected == _ABSENT:
                     if os.path.lexists(path):
                         raise frames.changed(f"{key} has been written")
@@ -760,6 +767,9 @@ def read_zarr(path, component=None):
         shape, chunks = tuple(meta["shape"]), tuple(meta["chunks"])
         dtype = np.dtype(meta["dtype"]) if isinstance(meta["dtype"], str) else None
         separator = meta.get("dimension_separator") or "."
+        # An older zarr's nested store declares no separator, its chunks in folders.
+        nested = separator == "/" or ("dimension_separator" not in meta and len(shape) > 1 and any(
+            e.name.isdigit() and e.is_dir() for e in os.scandir(folder)))
         if (dtype is None or dtype.kind not in "biuf" or len(shape) != len(chunks) or separator not in "./"
                 or not all(isinstance(n, int) and n >= 0 for n in shape)
                 or not all(isinstance(n, int) and n > 0 for n in chunks)):
@@ -773,11 +783,13 @@ def read_zarr(path, component=None):
     metadata = {".zarray": identity, ".zattrs": _path_identity(os.path.join(folder, ".zattrs"))}
     grid = tuple(-(-n // c) for n, c in zip(shape, chunks))
     identities = np.zeros(grid + (3,), dtype=np.uint64)
-    for index in itertools.product(*map(range, grid)):
-        identities[index] = _path_identity(os.path.join(folder, *separator.join(map(str, index)).split("/")))
     dtype = dtype.newbyteorder("=")
+    files = _ZarrBlock(folder, shape, dtype, chunks, separator, nested, metadata, identities[:0],
+                       (0,) * len(shape))
+    for index in itertools.product(*map(range, grid)):
+        identities[index] = _path_identity(files.file(separator.join(map(str, index))))
     try:  # what zarr refuses (a codec it lacks, bad metadata) is refused here
-        _ZarrBlock(folder, shape, dtype, chunks, separator, metadata, identities[:0], (0,) * len(shape)).open()
+        files.open()
     except Exception as error:
         if str(error).startswith("read_zarr:"):
             raise
@@ -800,7 +812,7 @@ def read_zarr(path, component=None):
         lo = tuple(k.start // c for k, c in zip(key, chunks))
         hi = tuple(-(-k.stop // c) for k, c in zip(key, chunks))
         part = identities[tuple(slice(a, b) for a, b in zip(lo, hi))]
-        block = _ZarrBlock(folder, shape, dtype, chunks, separator, metadata, part, lo)
+        block = _ZarrBlock(folder, shape, dtype, chunks, separator, nested, metadata, part, lo)
         graph[(name,) + index] = (_read_block, block, key)
     return da.Array(HighLevelGraph.from_collections(name, graph, dependencies=()), name, dask_chunks,
                     meta=np.empty((0,) * len(shape), dtype=dtype))
