@@ -205,6 +205,8 @@ def test_refused_stores(vd, tmp_path):
     write_ome(tmp_path / "last.zarr", pixels, [{"name": "y", "type": "space"}, {"name": "x", "type": "space"},
                                                {"name": "c", "type": "channel"}, {"name": "z", "type": "space"}])
     write_ome(tmp_path / "old.zarr", pixels, None, version="0.2")
+    outside = zarr.open_group(str(tmp_path / "outside.zarr"), mode="w")
+    outside.attrs["multiscales"] = [{"version": "0.4", "axes": axes04("yx"), "datasets": [{"path": "../line.zarr"}]}]
     cases = [
         ((tmp_path / "missing.zarr",), FileNotFoundError, "no such store: .*missing.zarr"),
         ((tmp_path / "file.zarr",), ValueError, "file.zarr is not a directory"),
@@ -220,6 +222,7 @@ def test_refused_stores(vd, tmp_path):
         ((tmp_path / "short.zarr",), ValueError, r"declares 3 axes \('z', 'y', 'x'\) for 4 dimensions"),
         ((tmp_path / "last.zarr",), ValueError, "the frames need two space axes last"),
         ((tmp_path / "old.zarr",), ValueError, "declares no axes and has 4 dimensions, not 5"),
+        ((tmp_path / "outside.zarr",), ValueError, "without a first dataset's path inside the image"),
     ]
     for args, error, message in cases:
         with pytest.raises(error, match=message):

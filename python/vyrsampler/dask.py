@@ -709,10 +709,11 @@ def _find_array(root, component):
                          f"its arrays {arrays} or groups {groups}")
     try:
         level0 = multiscales[0]["datasets"][0]["path"]
-        if not isinstance(level0, str):
+        if not isinstance(level0, str) or any(p in (".", "..") for p in level0.split("/")):
             raise TypeError
     except (KeyError, IndexError, TypeError):
-        raise ValueError(f"read_zarr: {node}/.zattrs has multiscales without a first dataset's path") from None
+        raise ValueError(f"read_zarr: {node}/.zattrs has multiscales without a first dataset's path "
+                         "inside the image") from None
     folder = os.path.join(node, *[p for p in level0.split("/") if p])
     if not os.path.isfile(os.path.join(folder, ".zarray")):
         raise ValueError(f"read_zarr: {node}: the first dataset of its multiscales, {level0!r}, is not an array")
