@@ -200,6 +200,7 @@ def test_refused_stores(vd, tmp_path):
     meta = json.loads((tmp_path / "codec.zarr" / ".zarray").read_text())
     json_file(tmp_path / "codec.zarr" / ".zarray", {**meta, "compressor": {"id": "no-such-codec"}})
     json_file(tmp_path / "text.zarr" / ".zarray", {**meta, "dtype": "<U4"})
+    json_file(tmp_path / "separator.zarr" / ".zarray", {**meta, "dimension_separator": "./"})
     pixels = np.zeros((2, 3, 8, 8), np.uint8)
     write_ome(tmp_path / "short.zarr", pixels, axes04("zyx"))
     write_ome(tmp_path / "last.zarr", pixels, [{"name": "y", "type": "space"}, {"name": "x", "type": "space"},
@@ -219,6 +220,7 @@ def test_refused_stores(vd, tmp_path):
         ((tmp_path / "line.zarr",), ValueError, "has 1 dimensions, frames need 2"),
         ((tmp_path / "codec.zarr",), ValueError, "zarr cannot read .*codec.zarr"),
         ((tmp_path / "text.zarr",), ValueError, "not the metadata of a Zarr v2 array of numbers"),
+        ((tmp_path / "separator.zarr",), ValueError, "not the metadata of a Zarr v2 array of numbers"),
         ((tmp_path / "short.zarr",), ValueError, r"declares 3 axes \('z', 'y', 'x'\) for 4 dimensions"),
         ((tmp_path / "last.zarr",), ValueError, "the frames need two space axes last"),
         ((tmp_path / "old.zarr",), ValueError, "declares no axes and has 4 dimensions, not 5"),

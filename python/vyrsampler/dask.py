@@ -768,10 +768,12 @@ def read_zarr(path, component=None):
         shape, chunks = tuple(meta["shape"]), tuple(meta["chunks"])
         dtype = np.dtype(meta["dtype"]) if isinstance(meta["dtype"], str) else None
         separator = meta.get("dimension_separator") or "."
+        if separator not in (".", "/"):
+            raise TypeError
         # An older zarr's nested store declares no separator, its chunks in folders.
         nested = separator == "/" or ("dimension_separator" not in meta and len(shape) > 1 and any(
             e.name.isdigit() and e.is_dir() for e in os.scandir(folder)))
-        if (dtype is None or dtype.kind not in "biuf" or len(shape) != len(chunks) or separator not in "./"
+        if (dtype is None or dtype.kind not in "biuf" or len(shape) != len(chunks)
                 or not all(isinstance(n, int) and n >= 0 for n in shape)
                 or not all(isinstance(n, int) and n > 0 for n in chunks)):
             raise TypeError
