@@ -150,8 +150,19 @@ def test_zarr_and_tiff_stacks_profiled_on_the_cluster_equal_the_frame_loop(vd, c
             assert np.array_equal(got, want)
 
 
-def test_a_worker_killed_mid_computation_leaves_the_result_whole_and_exact(vd, cluster, tmp_path, pixels):
-    stack = vd.read_zarr(write_zarr(tmp_path / "stack.zarr", pixels, (1, 64, 80)))
+def read_zarr_stack(vd, path, pixels):
+    return vd.read_zarr(write_zarr(path.with_suffix(".zarr"), pixels, (1, 64, 80)))
+
+
+def read_tiff_stack(vd, path, pixels):
+    tifffile.imwrite(path.with_suffix(".tif"), pixels, photometric="minisblack")
+    return vd.read_stack(path.with_suffix(".tif"))
+
+
+@pytest.mark.parametrize("read", [read_zarr_stack, read_tiff_stack], ids=["zarr", "tiff"])
+def test_a_worker_killed_mid_computation_leaves_the_result_whole_and_exact(vd, cluster, tmp_path, pixels, read):
+    stack = read(vd, tmp_path / "stack", pixels)
+    assert stack.numblocks[0] == len(pixels)
     # Each chunk waits before it is profiled, so that the computation is
     # still running when the first results arrive.
     slow = stack.map_blocks(lambda block: (time.sleep(DELAY), block)[1], dtype=stack.dtype, meta=stack._meta)

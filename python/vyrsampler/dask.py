@@ -39,6 +39,7 @@ profiles; short ones, and tifffile's reading, hold it, and processes
 importable on every worker, and for `read_stack` and `read_zarr` the file or
 store at the same path.
 """
+import collections
 import copy
 import importlib
 import itertools
@@ -318,7 +319,10 @@ class _TiffPages:
     store, and closes it when its copy of this object goes. Each thread that
     reads opens the file once for itself: tifffile serialises the reads of
     one open file, and the threads of dask's scheduler would otherwise read
-    one at a time.
+    one at a time. Every task carries the object (a few hundred bytes
+    pickled), so that no task depends on another a lost worker may have
+    held; a process that unpickles them shares one copy among its tasks
+    (see _shared_tiff_pages).
 
     The file read is the file read_stack measured, or none: the identity
     (inode, size, modification time) of what each thread opens, and
@@ -338,12 +342,8 @@ class _TiffPages:
         self._local = threading.local()
         weakref.finalize(self, _close_all, self._handles)
 
-    def __getstate__(self):
-        return {"path": self.path, "series": self.series, "shape": self.shape, "dtype": self.dtype.str,
-                "identity": self.identity}
-
-    def __setstate__(self, state):
-        self.__init__(state["path"], state["series"], state["shape"], state["dtype"], state["identity"])
+    def __reduce__(self):
+        return _shared_tiff_pages, (self.path, self.series, self.shape, self.dtype.str, self.identity)
 
     def _changed(self, why):
         return ValueError(f"read_stack: {self.path} has changed since the array was made: {why}; "
@@ -398,6 +398,31 @@ class _TiffPages:
         values = pages[key]
         self._check(self._stat_path())
         return values
+
+
+# The _TiffPages this process unpickled, the most recently used last.
+_SHARED_PAGES = collections.OrderedDict()
+_SHARED_LOCK = threading.Lock()
+_SHARED_MOST = 8
+
+
+def _shared_tiff_pages(path, series, shape, dtype, identity):
+    """The one _TiffPages of this process for a file, as unpickled.
+
+    Each task of a cluster's worker unpickles its own; they share this one,
+    which opens the file once for each thread and keeps it open for the next
+    task. The files of the last few stacks read stay open, the older ones
+    close when their last task lets them go.
+    """
+    key = (path, series, tuple(shape), np.dtype(dtype).str, tuple(identity))
+    with _SHARED_LOCK:
+        pages = _SHARED_PAGES.pop(key, None)
+        if pages is None:
+            pages = _TiffPages(path, series, shape, dtype, identity)
+        _SHARED_PAGES[key] = pages
+        while len(_SHARED_PAGES) > _SHARED_MOST:
+            _SHARED_PAGES.popitem(last=False)
+    return pages
 
 
 def _read_pages(pages, key):
@@ -493,7 +518,7 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         asarray=False,
         fancy=False,
         getitem=_read_pages,
-        inline_array=False,
+        inline_array=True,  # in every task: none depends on a task of another worker
         meta=np.empty((0,) * len(shape), dtype=dtype),
     )
 
