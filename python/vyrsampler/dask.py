@@ -450,7 +450,8 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         The file. It is opened here, for its shape, and closed; each process
         that computes chunks opens it again (once for each thread that
         reads), at this path made absolute, and closes it when the graph is
-        done with it. Every read checks that the path still names the file
+        done with it (a cluster's worker keeps the files of the last eight
+        stacks it read open for its next tasks). Every read checks that the path still names the file
         measured here (its inode, size and modification time):
         dask.distributed workers need that very file at the same path (a
         shared filesystem that keeps inodes, not a copy of the file).
