@@ -36,10 +36,14 @@ once when the graph is built. The extension releases the GIL for large
 extractions (its threshold, in samples), so threads overlap on long
 profiles; short ones, and tifffile's reading, hold it, and processes
 (dask.distributed) are what makes them scale. Processes need vyrsampler
-importable on every worker, and for `read_stack` the file at the same path.
+importable on every worker, and for `read_stack` and `read_zarr` the file or
+store at the same path.
 """
+import collections
 import copy
 import importlib
+import itertools
+import json
 import math
 import operator
 import os
@@ -53,6 +57,7 @@ try:
     import dask
     import dask.array as da
     from dask.base import tokenize
+    from dask.highlevelgraph import HighLevelGraph
     from dask.utils import parse_bytes
 except ImportError as error:  # pragma: no cover - depends on the machine
     raise ImportError(
@@ -62,7 +67,7 @@ except ImportError as error:  # pragma: no cover - depends on the machine
 from . import Image, Region, Sampled
 from ._docs import filled
 
-__all__ = ["extract", "profile_line", "read_stack"]
+__all__ = ["extract", "profile_line", "read_stack", "read_zarr"]
 
 
 def _package():
@@ -296,8 +301,14 @@ def _close_all(handles):
 
 
 def _identity(stat):
-    """What tells one file from another at a path: device, inode, size, modification time."""
-    return (stat.st_dev, stat.st_ino, stat.st_size, stat.st_mtime_ns)
+    """What tells one file from another at a path: inode, size, modification time.
+
+    Not the device: a network filesystem's device number is given by each
+    client when it mounts it, so the same file has another one on each
+    machine of a cluster, while its inode, size and modification time come
+    from the server.
+    """
+    return (stat.st_ino, stat.st_size, stat.st_mtime_ns)
 
 
 class _TiffPages:
@@ -308,10 +319,13 @@ class _TiffPages:
     store, and closes it when its copy of this object goes. Each thread that
     reads opens the file once for itself: tifffile serialises the reads of
     one open file, and the threads of dask's scheduler would otherwise read
-    one at a time.
+    one at a time. Every task carries the object (a few hundred bytes
+    pickled), so that no task depends on another a lost worker may have
+    held; a process that unpickles them shares one copy among its tasks
+    (see _shared_tiff_pages).
 
     The file read is the file read_stack measured, or none: the identity
-    (device, inode, size, modification time) of what each thread opens, and
+    (inode, size, modification time) of what each thread opens, and
     of what the path names before and after each chunk is read, must be the
     one recorded, or ValueError says that the file has changed. A file
     replaced or rewritten between computations never mixes its frames with
@@ -328,12 +342,8 @@ class _TiffPages:
         self._local = threading.local()
         weakref.finalize(self, _close_all, self._handles)
 
-    def __getstate__(self):
-        return {"path": self.path, "series": self.series, "shape": self.shape, "dtype": self.dtype.str,
-                "identity": self.identity}
-
-    def __setstate__(self, state):
-        self.__init__(state["path"], state["series"], state["shape"], state["dtype"], state["identity"])
+    def __reduce__(self):
+        return _shared_tiff_pages, (self.path, self.series, self.shape, self.dtype.str, self.identity)
 
     def _changed(self, why):
         return ValueError(f"read_stack: {self.path} has changed since the array was made: {why}; "
@@ -341,7 +351,7 @@ class _TiffPages:
 
     def _check(self, stat):
         if _identity(stat) != self.identity:
-            raise self._changed("another device, inode, size or modification time")
+            raise self._changed("another inode, size or modification time")
 
     def _open(self):
         """The zarr array of the series, opened by this thread."""
@@ -390,6 +400,31 @@ class _TiffPages:
         return values
 
 
+# The _TiffPages this process unpickled, the most recently used last.
+_SHARED_PAGES = collections.OrderedDict()
+_SHARED_LOCK = threading.Lock()
+_SHARED_MOST = 8
+
+
+def _shared_tiff_pages(path, series, shape, dtype, identity):
+    """The one _TiffPages of this process for a file, as unpickled.
+
+    Each task of a cluster's worker unpickles its own; they share this one,
+    which opens the file once for each thread and keeps it open for the next
+    task. The files of the last few stacks read stay open, the older ones
+    close when their last task lets them go.
+    """
+    key = (path, series, tuple(shape), np.dtype(dtype).str, tuple(identity))
+    with _SHARED_LOCK:
+        pages = _SHARED_PAGES.pop(key, None)
+        if pages is None:
+            pages = _TiffPages(path, series, shape, dtype, identity)
+        _SHARED_PAGES[key] = pages
+        while len(_SHARED_PAGES) > _SHARED_MOST:
+            _SHARED_PAGES.popitem(last=False)
+    return pages
+
+
 def _read_pages(pages, key):
     """The pages of one chunk.
 
@@ -415,8 +450,9 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         The file. It is opened here, for its shape, and closed; each process
         that computes chunks opens it again (once for each thread that
         reads), at this path made absolute, and closes it when the graph is
-        done with it. Every read checks that the path still names the file
-        measured here (its device, inode, size and modification time):
+        done with it (a cluster's worker keeps the files of the last eight
+        stacks it read open for its next tasks). Every read checks that the path still names the file
+        measured here (its inode, size and modification time):
         dask.distributed workers need that very file at the same path (a
         shared filesystem that keeps inodes, not a copy of the file).
     pages_per_chunk : int, keyword only
@@ -483,6 +519,329 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
         asarray=False,
         fancy=False,
         getitem=_read_pages,
-        inline_array=False,
+        inline_array=True,  # in every task: none depends on a task of another worker
         meta=np.empty((0,) * len(shape), dtype=dtype),
     )
+
+
+# --- read_zarr ---------------------------------------------------------------
+
+# The identity of a file that is not there; no file has inode 0.
+_ABSENT = (0, 0, 0)
+_MASK = (1 << 64) - 1
+
+
+def _store_identity(stat):
+    """_identity as three unsigned 64-bit numbers, as a table of a store's chunk files holds them."""
+    return tuple(v & _MASK for v in _identity(stat))
+
+
+def _path_identity(path):
+    try:
+        return _store_identity(os.stat(path))
+    except FileNotFoundError:
+        return _ABSENT
+
+
+class _ZarrBlock:
+    """What one task of read_zarr's array reads: a block of whole frames of one Zarr v2 array.
+
+    What pickles is the array's directory, its shape, dtype, chunks and
+    chunk key separator, the identity (inode, size, modification time) of
+    its .zarray file, and that of each chunk file the block reads, taken by
+    read_zarr (a chunk that was never written, read as the fill value, as
+    absent). A task needs nothing else, from no other task: a worker that is
+    lost loses its own tasks only. Each read opens the array afresh, through
+    a store that reads each file once, whole, and checks that the file it
+    read is the one recorded: metadata or a chunk rewritten, replaced,
+    removed or newly written since raises ValueError, so no result mixes the
+    chunks of two versions of the array. No file stays open.
+    """
+
+    def __init__(self, folder, shape, dtype, chunks, separator, nested, metadata, identities, origin):
+        self.folder = folder
+        self.shape, self.dtype, self.chunks = tuple(shape), np.dtype(dtype), tuple(chunks)
+        self.separator = separator  # of the chunk keys zarr asks for
+        self.nested = bool(nested)  # a chunk's file is in a folder for each axis but the last
+        self.metadata = dict(metadata)  # file name -> identity
+        self.identities = identities  # uint64, the block's part of the chunk grid + (3,)
+        self.origin = tuple(origin)  # the grid index of identities[0, 0, ...]
+
+    def __getstate__(self):
+        return {"folder": self.folder, "shape": self.shape, "dtype": self.dtype.str, "chunks": self.chunks,
+                "separator": self.separator, "nested": self.nested, "metadata": self.metadata,
+                "identities": self.identities, "origin": self.origin}
+
+    def __setstate__(self, state):
+        self.__init__(**state)
+
+    def __dask_tokenize__(self):
+        return (self.folder, self.shape, self.dtype.str, self.chunks, self.separator, self.nested,
+                sorted(self.metadata.items()), tokenize(self.identities), self.origin)
+
+    def changed(self, why):
+        return ValueError(f"read_zarr: {self.folder} has changed since the array was made: {why}; "
+                          "call read_zarr again to read the store as it is now")
+
+    def expected(self, key):
+        """The identity recorded for a key of the store; KeyError for a key that is not the block's."""
+        if key in self.metadata:
+            return self.metadata[key]
+        parts = key.split(self.separator)
+        if len(parts) == len(self.shape) and all(p.isdigit() for p in parts):
+            index = tuple(int(p) - o for p, o in zip(parts, self.origin))
+            if all(0 <= i < n for i, n in zip(index, self.identities.shape)):
+                return tuple(int(v) for v in self.identities[index])
+        raise KeyError(key)
+
+    def file(self, key):
+        """The file of a key of the store."""
+        if key in self.metadata or not self.nested:
+            return os.path.join(self.folder, *key.split("/"))
+        return os.path.join(self.folder, *key.split(self.separator))
+
+    def open(self):
+        """The zarr array, read through a _CheckedStore."""
+        import zarr
+
+        array = zarr.open_array(store=_checked_store(self), mode="r")
+        if (array.shape, array.chunks) != (self.shape, self.chunks) or array.dtype.newbyteorder("=") != self.dtype:
+            raise self.changed(f"the array is now {array.shape} {array.dtype} in chunks of {array.chunks}")
+        return array
+
+
+def _read_block(block, key):
+    """The values of one block of read_zarr's array, in native byte order."""
+    return np.asarray(block.open()[key]).astype(block.dtype, copy=False)
+
+
+_store_class = None
+
+
+def _checked_store(frames):
+    """A read-only zarr store of a _ZarrBlock's array that reads only the files the block recorded."""
+    global _store_class
+    if _store_class is None:
+        from zarr.storage import BaseStore
+
+        class _CheckedStore(BaseStore):
+            _readable, _writeable, _listable, _erasable = True, False, False, False
+
+            def __init__(self, frames):
+                self.frames = frames
+
+            def __getitem__(self, key):
+                frames = self.frames
+                expected = frames.expected(key)
+                path = frames.file(key)
+                if expected == _ABSENT:
+                    if os.path.lexists(path):
+                        raise frames.changed(f"{key} has been written")
+                    raise KeyError(key)
+                try:
+                    file = open(path, "rb")
+                except FileNotFoundError:
+                    raise frames.changed(f"{key} is gone") from None
+                with file:
+                    # What was read is what was recorded: before and after the read.
+                    for when in ("opened", "read"):
+                        if when == "read":
+                            data = file.read()
+                        if _store_identity(os.fstat(file.fileno())) != expected:
+                            raise frames.changed(f"{key} is another file or was rewritten")
+                return data
+
+            def __contains__(self, key):
+                try:
+                    return self.frames.expected(key) != _ABSENT
+                except KeyError:
+                    return False
+
+            def __iter__(self):
+                return iter(key for key, identity in self.frames.metadata.items() if identity != _ABSENT)
+
+            def __len__(self):
+                return sum(1 for _ in self)
+
+            def __setitem__(self, key, value):
+                raise PermissionError(f"read_zarr: {self.frames.folder} is read only")
+
+            __delitem__ = __setitem__
+
+        _store_class = _CheckedStore
+    return _store_class(frames)
+
+
+def _read_json(path, what):
+    """The JSON object of a metadata file and the identity of the file it was read from."""
+    with open(path, "rb") as file:
+        identity = _store_identity(os.fstat(file.fileno()))
+        try:
+            value = json.loads(file.read())
+        except ValueError as error:
+            raise ValueError(f"read_zarr: {path} is not JSON: {error}") from None
+    if not isinstance(value, dict):
+        raise ValueError(f"read_zarr: {path} is not a JSON object of {what}")
+    return value, identity
+
+
+def _ome_axes(attrs, ndim, where):
+    """The axes of an OME-Zarr image from its multiscales metadata, checked: names, one per dimension."""
+    multiscale = attrs["multiscales"][0]
+    axes = multiscale.get("axes")
+    if axes is None:  # versions before 0.3: five dimensions, always in this order
+        axes = list("tczyx")[-ndim:] if ndim == 5 else None
+        if axes is None:
+            raise ValueError(f"read_zarr: {where} declares no axes and has {ndim} dimensions, not 5")
+    names, kinds = [], []
+    for axis in axes:
+        name = axis.get("name") if isinstance(axis, dict) else axis
+        if not isinstance(name, str):
+            raise ValueError(f"read_zarr: {where} has an axis without a name: {axis!r}")
+        names.append(name)
+        kinds.append(axis.get("type") if isinstance(axis, dict) else None)
+    if len(names) != ndim:
+        raise ValueError(f"read_zarr: {where} declares {len(names)} axes {tuple(names)} for {ndim} dimensions")
+    space = [kind == "space" if kind is not None else name in ("x", "y", "z") for name, kind in zip(names, kinds)]
+    if ndim < 2 or not (space[-2] and space[-1]):
+        raise ValueError(f"read_zarr: {where} has the axes {tuple(names)}: the frames need two space axes last")
+    return tuple(names)
+
+
+def _find_array(root, component):
+    """The directory of the array to read and, for an OME-Zarr image, its axes."""
+    parts = [p for p in (component or "").replace(os.sep, "/").split("/") if p]
+    if any(p in (".", "..") for p in parts):
+        raise ValueError(f"read_zarr: component {component!r} is not a path inside the store")
+    if not os.path.isdir(root):
+        if not os.path.exists(root):
+            raise FileNotFoundError(f"read_zarr: no such store: {root}")
+        raise ValueError(f"read_zarr: {root} is not a directory (a Zarr directory store)")
+    node = os.path.join(root, *parts)
+    if os.path.isfile(os.path.join(node, ".zarray")):
+        return node, None, {}
+    if os.path.isfile(os.path.join(node, "zarr.json")):
+        raise ValueError(f"read_zarr: {node} is a Zarr v3 node; only Zarr v2 is read")
+    if not os.path.isfile(os.path.join(node, ".zgroup")):
+        raise ValueError(f"read_zarr: {node} is not a Zarr v2 array or group")
+    attrs, identity = ({}, _ABSENT)
+    if os.path.isfile(os.path.join(node, ".zattrs")):
+        attrs, identity = _read_json(os.path.join(node, ".zattrs"), "attributes")
+    multiscales = attrs.get("multiscales")
+    if not multiscales:
+        arrays = sorted(e.name for e in os.scandir(node) if os.path.isfile(os.path.join(e.path, ".zarray")))
+        groups = sorted(e.name for e in os.scandir(node) if os.path.isfile(os.path.join(e.path, ".zgroup")))
+        raise ValueError(f"read_zarr: {node} is a Zarr group, not an image; pass component= naming one of "
+                         f"its arrays {arrays} or groups {groups}")
+    try:
+        level0 = multiscales[0]["datasets"][0]["path"]
+        if not isinstance(level0, str) or any(p in (".", "..") for p in level0.split("/")):
+            raise TypeError
+    except (KeyError, IndexError, TypeError):
+        raise ValueError(f"read_zarr: {node}/.zattrs has multiscales without a first dataset's path "
+                         "inside the image") from None
+    folder = os.path.join(node, *[p for p in level0.split("/") if p])
+    if not os.path.isfile(os.path.join(folder, ".zarray")):
+        raise ValueError(f"read_zarr: {node}: the first dataset of its multiscales, {level0!r}, is not an array")
+    return folder, attrs, {os.path.join(node, ".zattrs"): identity}
+
+
+def read_zarr(path, component=None):
+    """A Zarr v2 array or OME-Zarr image as a lazy dask array, whole frames a chunk.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        A Zarr v2 directory store: an array, a group, or an OME-Zarr image
+        (a group whose ``multiscales`` metadata names its levels), made
+        absolute. Each process that computes chunks opens it again at that
+        path; nothing stays open between reads.
+    component : str, optional
+        The path of an array or OME-Zarr image inside the store (as
+        ``"a/b"``); the store itself by default.
+
+    Returns
+    -------
+    dask.array.Array
+        The array's values, shape and dtype (in native byte order) as zarr
+        reads them; of an OME-Zarr image, its first multiscale's first level
+        (full resolution), every axis its metadata declares in its order,
+        (t, c, z, y, x) or fewer. The frames are the last two axes, whole in
+        each chunk; the other axes have the Zarr chunks (merged or split only
+        when a chunk of whole frames would exceed dask's
+        ``array.chunk-size``). Pass ``channels=True`` to the profiles for an
+        array whose last axis holds a pixel's channels.
+
+    Raises
+    ------
+    FileNotFoundError
+        When there is nothing at path.
+    ValueError
+        For a path or component that is not a Zarr v2 array or image (a
+        plain group names its arrays), an OME-Zarr image whose axes are not
+        one per dimension with two space axes last, metadata zarr cannot
+        read; at compute time, for a store that has changed since: every
+        file read (the array's metadata, each chunk) must be the file
+        recorded here, by inode, size and modification time, and a chunk
+        absent here must still be absent.
+    """
+    root = os.path.abspath(os.fspath(path))
+    if component is not None and not isinstance(component, str):
+        raise TypeError(f"read_zarr: component must be a str, not {type(component).__name__}")
+    folder, attrs, group_metadata = _find_array(root, component)
+    meta, identity = _read_json(os.path.join(folder, ".zarray"), "array metadata")
+    try:
+        shape, chunks = tuple(meta["shape"]), tuple(meta["chunks"])
+        dtype = np.dtype(meta["dtype"]) if isinstance(meta["dtype"], str) else None
+        separator = meta.get("dimension_separator") or "."
+        if separator not in (".", "/"):
+            raise TypeError
+        # An older zarr's nested store declares no separator, its chunks in folders.
+        nested = separator == "/" or ("dimension_separator" not in meta and len(shape) > 1 and any(
+            e.name.isdigit() and e.is_dir() for e in os.scandir(folder)))
+        if (dtype is None or dtype.kind not in "biuf" or len(shape) != len(chunks)
+                or not all(isinstance(n, int) and n >= 0 for n in shape)
+                or not all(isinstance(n, int) and n > 0 for n in chunks)):
+            raise TypeError
+    except (KeyError, TypeError):
+        raise ValueError(f"read_zarr: {folder}/.zarray is not the metadata of a Zarr v2 array of numbers") from None
+    if len(shape) < 2:
+        raise ValueError(f"read_zarr: {folder} has {len(shape)} dimensions, frames need 2")
+    if attrs:  # an OME-Zarr image: its axes are checked, and kept in their order
+        _ome_axes(attrs, len(shape), next(iter(group_metadata)))
+    metadata = {".zarray": identity, ".zattrs": _path_identity(os.path.join(folder, ".zattrs"))}
+    grid = tuple(-(-n // c) for n, c in zip(shape, chunks))
+    identities = np.zeros(grid + (3,), dtype=np.uint64)
+    dtype = dtype.newbyteorder("=")
+    files = _ZarrBlock(folder, shape, dtype, chunks, separator, nested, metadata, identities[:0],
+                       (0,) * len(shape))
+    for index in itertools.product(*map(range, grid)):
+        identities[index] = _path_identity(files.file(separator.join(map(str, index))))
+    try:  # what zarr refuses (a codec it lacks, bad metadata) is refused here
+        files.open()
+    except Exception as error:
+        if str(error).startswith("read_zarr:"):
+            raise
+        raise ValueError(f"read_zarr: zarr cannot read {folder}: {error}") from error
+    lead = len(shape) - 2
+    dask_chunks = tuple(chunks[:lead]) + (-1, -1)
+    frame_bytes = math.prod(shape[lead:]) * dtype.itemsize
+    widest = math.prod(min(c, n) for c, n in zip(chunks[:lead], shape)) * frame_bytes
+    if widest > parse_bytes(dask.config.get("array.chunk-size")):
+        dask_chunks = ("auto",) * lead + (-1, -1)
+    dask_chunks = da.core.normalize_chunks(dask_chunks, shape, dtype=dtype, previous_chunks=chunks)
+    name = "vyrsampler-read-zarr-" + tokenize(folder, shape, dtype.str, chunks, dask_chunks, metadata,
+                                              sorted(group_metadata.items()), identities)
+    # One task a block, each carrying what it reads (no task shared by all:
+    # a lost worker takes no other worker's input with it).
+    starts = [np.cumsum((0,) + c).tolist() for c in dask_chunks]
+    graph = {}
+    for index in itertools.product(*(range(len(c)) for c in dask_chunks)):
+        key = tuple(slice(starts[a][i], starts[a][i + 1]) for a, i in enumerate(index))
+        lo = tuple(k.start // c for k, c in zip(key, chunks))
+        hi = tuple(-(-k.stop // c) for k, c in zip(key, chunks))
+        part = identities[tuple(slice(a, b) for a, b in zip(lo, hi))]
+        block = _ZarrBlock(folder, shape, dtype, chunks, separator, nested, metadata, part, lo)
+        graph[(name,) + index] = (_read_block, block, key)
+    return da.Array(HighLevelGraph.from_collections(name, graph, dependencies=()), name, dask_chunks,
+                    meta=np.empty((0,) * len(shape), dtype=dtype))

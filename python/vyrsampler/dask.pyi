@@ -6,7 +6,7 @@ from typing import Any, Callable, Sequence
 import dask.array as da
 import numpy.typing as npt
 
-__all__ = ["extract", "profile_line", "read_stack"]
+__all__ = ["extract", "profile_line", "read_stack", "read_zarr"]
 
 def profile_line(
     stack: da.Array | npt.ArrayLike,
@@ -22,3 +22,4 @@ def profile_line(
 ) -> da.Array: ...
 def extract(stack: da.Array | npt.ArrayLike, region: Any, *, channels: bool = False, **options: Any) -> da.Array: ...
 def read_stack(path: str | os.PathLike[str], *, pages_per_chunk: int = 1, series: int = 0) -> da.Array: ...
+def read_zarr(path: str | os.PathLike[str], component: str | None = None) -> da.Array: ...
