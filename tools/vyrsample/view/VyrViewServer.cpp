@@ -121,7 +121,8 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 
   // The picture is the overlay of an empty path: the page stretched as the
-  // overlay stretches it, and nothing drawn over it.
+  // overlay stretches it, and nothing drawn over it; written at a fast
+  // compression level, as the address waits for it.
   SVyrOverlaySize size{};
   try {
     size = VyrOverlaySizeOf(s.page->GetWidth(), s.page->GetHeight(), 1.0);
@@ -130,7 +131,7 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
                         " pixels a side");
   }
   CVyrMemorySink picture("picture.png");
-  VyrWriteOverlay(*s.page, size, SVyrProfile{}, TVyrPhsPointList{}, false, picture);
+  VyrWritePagePicture(*s.page, size, picture);
   s.picture = picture.TakeBytes();
   const SVyrViewAsset* index = VyrFindViewAsset("/");
   s.index.assign(reinterpret_cast<const char*>(index->data), index->size);
