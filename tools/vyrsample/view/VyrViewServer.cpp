@@ -217,8 +217,8 @@ bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& 
 void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
-    if (post && req.path != "/api/profile" && req.path != "/api/download") {
-      throw CVyrViewRefusal(405, "POST is for /api/profile and /api/download only");
+    if (post && req.path != "/api/profile" && req.path != "/api/profile.bin" && req.path != "/api/download") {
+      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/profile.bin and /api/download only");
     }
     if (req.path == "/" && !post) {
       res.set_content(index, "text/html; charset=utf-8");
@@ -235,6 +235,10 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (req.path == "/api/profile") {
       const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
       res.set_content(VyrViewProfileJson(Measure(request, false), request), kJson);
+    } else if (req.path == "/api/profile.bin") {
+      // The page's own form: the values as arrays, read without parsing.
+      const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
+      res.set_content(VyrViewProfileArrays(Measure(request, false), request), "application/octet-stream");
     } else if (req.path == "/api/download") {
       Download(req, res);
     } else {
