@@ -2,10 +2,12 @@
 
     /usr/bin/python3 tools/vyrsample/tests/view/bench_view.py [build/release/tools/vyrsample/vyrsample]
 
-Prints, on images it writes into a temporary folder:
+Prints, on images it writes into a temporary folder (noise over a ramp, as
+pages of cells or speckle compress):
 - start: seconds from launching `vyrsample view` to the address printed on an
   8192 x 8192 16-bit image, beside the seconds a profile command takes to
   read the same page (the decoding both do);
+- page: seconds from opening the address to the picture drawn, 4096 x 4096;
 - request: milliseconds from the page's request for a horizontal line of
   3,900 samples on a 4096 x 4096 8-bit image to its plot drawn (median and
   worst of 20), and the bytes of the reply the page reads and of the JSON
@@ -129,8 +131,12 @@ def browser_figures(folder):
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(60)
     try:
+        t = time.perf_counter()
         driver.get(server.url)
-        WebDriverWait(driver, 60).until(lambda d: d.execute_script("return document.body.dataset.ready === '1'"))
+        WebDriverWait(driver, 60, poll_frequency=0.01).until(
+            lambda d: d.execute_script("return document.body.dataset.ready === '1'"))
+        print("page, 4096 x 4096 8-bit: shown %.2f s after it was opened (the picture fetched and decoded)"
+              % (time.perf_counter() - t))
         driver.execute_script(MOUSE)
         # The line's ends land on the pixels under the mouse, a few pixels
         # from those asked for at this zoom.
