@@ -4,12 +4,14 @@
 #include "VyrMemorySink.h"
 #include "VyrOverlay.h"
 #include "VyrTempDir.h"
+#include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -106,6 +108,47 @@ TEST(VyrPagePicture, SamePixelsAsTheOverlayOfNoPath) {
       }
     }
     EXPECT_EQ(differ, 0);
+  }
+}
+
+// A sink that takes `room` bytes, then fails.
+class CShortSink : public CVyrByteSink {
+public:
+  explicit CShortSink(std::size_t room) : CVyrByteSink("short.png"), m_Room(room) {}
+  bool Write(const void*, std::size_t size) override {
+    if (size > m_Room) {
+      return false;
+    }
+    m_Room -= size;
+    return true;
+  }
+
+private:
+  std::size_t m_Room;
+};
+
+TEST(VyrPagePicture, AFailedWriteNamesTheSink) {
+  CVyrImage page;
+  ASSERT_EQ(page.Create(300, 200, VYR_PIXEL_U16, 3), CVyrImage::ERR_NONE);
+  // Noise, which deflate cannot shrink much.
+  std::uint32_t state = 1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        state = state * 1664525u + 1013904223u;
+        page.SetValue(x, y, static_cast<double>(state >> 16), c);
+      }
+    }
+  }
+  // In the header, then among the rows.
+  for (const std::size_t room : {std::size_t{0}, std::size_t{5000}}) {
+    CShortSink out(room);
+    try {
+      VyrWritePagePicture(page, {300, 200}, out);
+      ADD_FAILURE() << "no error with room for " << room << " bytes";
+    } catch (const CVyrToolError& e) {
+      EXPECT_STREQ(e.what(), "short.png: cannot write PNG: write error");
+    }
   }
 }
 
