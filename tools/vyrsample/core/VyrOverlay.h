@@ -50,3 +50,9 @@ TVyrPhsPointList VyrShapePoints(const SVyrRegionShape& shape);
 /// the sink when Cairo fails (out of memory, a failed write).
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
                      const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out);
+
+/// Writes `page` at `size` as a PNG whose pixels are those of its overlay
+/// without a path: gray for a gray page, RGB otherwise, compressed for
+/// speed rather than size, row by row. Throws CVyrToolError naming the sink
+/// when the encoder or the sink fails.
+void VyrWritePagePicture(const CVyrImage& page, SVyrOverlaySize size, CVyrByteSink& out);

@@ -8,7 +8,10 @@
 
 #include <vyr/VyrProfileNames.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -50,6 +53,36 @@ std::string AxisJson(const SVyrAxisScale& axis, const std::string& label) {
   }
   return "{\"low\": " + JsonNumber(axis.low) + ", \"high\": " + JsonNumber(axis.high) + ", \"ticks\": " + ticks +
          "], \"labels\": " + labels + "], \"label\": " + VyrJsonString(label) + "}";
+}
+
+// Appends `count` doubles, little-endian.
+void AppendDoubles(std::string& out, const double* values, std::size_t count) {
+  const std::size_t at = out.size();
+  out.resize(at + count * sizeof(double));
+  char* to = out.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, values, count * sizeof(double));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+      for (std::size_t k = 0; k < sizeof bits; ++k) {
+        to[i * sizeof bits + k] = static_cast<char>(bits >> (8 * k) & 0xffu);
+      }
+    }
+  }
+}
+
+std::string ProfileHead(const SVyrProfile& profile, const SVyrProfileRequest& request, bool samples) {
+  CVyrMemorySink json("profile");
+  SVyrProfileRequest withStats = request;
+  withStats.stats = true;
+  withStats.statsOnly = !samples;
+  withStats.format = "json";
+  VyrWriteTable(profile, withStats, json);
+  const SVyrPlotAxes axes = VyrPlotAxesOf(profile);
+  return "{\"command\": " + VyrJsonString(VyrViewCommandLine(request)) +
+         ",\n\"axes\": {\"distance\": " + AxisJson(axes.distance, VyrDistanceAxisLabel(profile.scale)) +
+         ", \"value\": " + AxisJson(axes.value, "value") + "},\n\"profile\": " + json.GetBytes();
 }
 
 } // namespace
@@ -96,13 +129,33 @@ std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page
 }
 
 std::string VyrViewProfileJson(const SVyrProfile& profile, const SVyrProfileRequest& request) {
-  CVyrMemorySink json("profile");
-  SVyrProfileRequest withStats = request;
-  withStats.stats = true;
-  withStats.format = "json";
-  VyrWriteTable(profile, withStats, json);
-  const SVyrPlotAxes axes = VyrPlotAxesOf(profile);
-  return "{\"command\": " + VyrJsonString(VyrViewCommandLine(request)) +
-         ",\n\"axes\": {\"distance\": " + AxisJson(axes.distance, VyrDistanceAxisLabel(profile.scale)) +
-         ", \"value\": " + AxisJson(axes.value, "value") + "},\n\"profile\": " + json.GetBytes() + "}\n";
+  return ProfileHead(profile, request, true) + "}\n";
+}
+
+std::string VyrViewProfileArrays(const SVyrProfile& profile, const SVyrProfileRequest& request) {
+  const std::size_t n = profile.distance.size();
+  std::string head = ProfileHead(profile, request, false);
+  head += ",\n\"samples\": " + std::to_string(n) + ", \"rows\": " + std::to_string(profile.rows) + "}";
+  head.append((8 - (4 + head.size()) % 8) % 8, ' ');
+  std::string out;
+  out.reserve(4 + head.size() + n * (3 + profile.values.size()) * sizeof(double) + profile.inside.size());
+  const auto length = static_cast<std::uint32_t>(head.size());
+  for (int k = 0; k < 4; ++k) {
+    out += static_cast<char>(length >> (8 * k) & 0xffu);
+  }
+  out += head;
+  AppendDoubles(out, profile.distance.data(), n);
+  std::vector<double> coordinates(n);
+  for (const bool x : {true, false}) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
+      coordinates[i] = x ? p.x : p.y;
+    }
+    AppendDoubles(out, coordinates.data(), n);
+  }
+  AppendDoubles(out, profile.values.data(), profile.values.size());
+  for (const int inside : profile.inside) {
+    out += inside != 0 ? '\1' : '\0';
+  }
+  return out;
 }

@@ -31,3 +31,12 @@ std::string VyrViewPixelJson(const TVyrViewParams& params, const CVyrImage& page
 /// line's --format json --stats writes it (the statistics included, the
 /// command without them).
 std::string VyrViewProfileJson(const SVyrProfile& profile, const SVyrProfileRequest& request);
+
+/// The same profile as arrays, for the page: a 4-byte little-endian length
+/// N, then N bytes of JSON (padded with spaces to a multiple of 8 bytes
+/// from the start), then little-endian float64 arrays of the n samples'
+/// distances, x, y and values (n x rows x channels, sample by sample, then
+/// row, then channel; NaN and infinities as they are), then n x rows bytes,
+/// 1 where a value saw the image. The JSON is VyrViewProfileJson's without
+/// the profile's "samples", with "samples": n and "rows" beside "command".
+std::string VyrViewProfileArrays(const SVyrProfile& profile, const SVyrProfileRequest& request);

@@ -121,7 +121,8 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
   s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
 
   // The picture is the overlay of an empty path: the page stretched as the
-  // overlay stretches it, and nothing drawn over it.
+  // overlay stretches it, and nothing drawn over it; written at a fast
+  // compression level, as the address waits for it.
   SVyrOverlaySize size{};
   try {
     size = VyrOverlaySizeOf(s.page->GetWidth(), s.page->GetHeight(), 1.0);
@@ -130,7 +131,7 @@ CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std
                         " pixels a side");
   }
   CVyrMemorySink picture("picture.png");
-  VyrWriteOverlay(*s.page, size, SVyrProfile{}, TVyrPhsPointList{}, false, picture);
+  VyrWritePagePicture(*s.page, size, picture);
   s.picture = picture.TakeBytes();
   const SVyrViewAsset* index = VyrFindViewAsset("/");
   s.index.assign(reinterpret_cast<const char*>(index->data), index->size);
@@ -216,8 +217,8 @@ bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& 
 void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
-    if (post && req.path != "/api/profile" && req.path != "/api/download") {
-      throw CVyrViewRefusal(405, "POST is for /api/profile and /api/download only");
+    if (post && req.path != "/api/profile" && req.path != "/api/profile.bin" && req.path != "/api/download") {
+      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/profile.bin and /api/download only");
     }
     if (req.path == "/" && !post) {
       res.set_content(index, "text/html; charset=utf-8");
@@ -234,6 +235,10 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (req.path == "/api/profile") {
       const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
       res.set_content(VyrViewProfileJson(Measure(request, false), request), kJson);
+    } else if (req.path == "/api/profile.bin") {
+      // The page's own form: the values as arrays, read without parsing.
+      const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
+      res.set_content(VyrViewProfileArrays(Measure(request, false), request), "application/octet-stream");
     } else if (req.path == "/api/download") {
       Download(req, res);
     } else {

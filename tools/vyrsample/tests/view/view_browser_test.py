@@ -1,9 +1,10 @@
 """`vyrsample view` in a real browser: headless Chromium, driven through
 Selenium, draws regions on the page with the mouse and the keyboard, and the
 profiles the page plots must be those of `vyrsample line|circle ... --format
-json --stats` for the same points, value for value. The page keeps the profile it
-plots in window.vyrLastProfile and the tick labels it draws in
-window.vyrPlotLabels. A screenshot goes into VYR_ARTIFACTS.
+json --stats` for the same points, value for value. The page reads its
+profiles as arrays (/api/profile.bin); vyrView.shownAsJson() gives the one it
+plots back as the JSON reply lists it, and window.vyrPlotLabels the tick
+labels it draws. A screenshot goes into VYR_ARTIFACTS.
 """
 import json
 import os
@@ -91,7 +92,7 @@ def shown_profile(driver, kind, points, **params):
     pts = ",".join(str(v) for p in points for v in p)
 
     def ready(d):
-        shown = d.execute_script("return window.vyrLastProfile || null")
+        shown = d.execute_script("return vyrView.shownAsJson()")
         if shown and shown["params"]["kind"] == kind and shown["params"]["pts"] == pts and all(
                 shown["params"].get(k) == v for k, v in params.items()):
             return shown

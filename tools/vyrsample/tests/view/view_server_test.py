@@ -8,7 +8,9 @@ reason, and the server must still answer afterwards.
 import http.client
 import json
 import os
+import math
 import socket
+import struct
 import urllib.parse
 
 import pytest
@@ -106,6 +108,86 @@ def test_profile_gives_the_command_line(server):
     assert status == 200, data
     assert b'"command": "vyrsample path ' + IMAGE.encode() + b' 10.5 20 80 64.25 200 120 --order 3 --mode reflect"' \
         in data
+
+
+def decode_arrays(data):
+    """A /api/profile.bin reply read back into the JSON reply's form: the
+    head, then the samples rebuilt from the arrays, non-finite values null."""
+    (length,) = struct.unpack_from("<I", data)
+    head = json.loads(data[4:4 + length])
+    at = 4 + length
+    assert at % 8 == 0, at
+    n, rows = head.pop("samples"), head.pop("rows")
+    channels = len(head["profile"]["channels"])
+
+    def doubles(count):
+        nonlocal at
+        values = struct.unpack_from("<%dd" % count, data, at)
+        at += 8 * count
+        return values
+    distance, xs, ys, values = doubles(n), doubles(n), doubles(n), doubles(n * rows * channels)
+    inside = data[at:]
+    assert len(inside) == n * rows and set(inside) <= {0, 1}
+
+    def number(v):
+        return v if math.isfinite(v) else None
+    samples = []
+    for i in range(n):
+        cut = [[number(v) for v in values[(i * rows + r) * channels:(i * rows + r + 1) * channels]] for r in range(rows)]
+        flags = [inside[i * rows + r] == 1 for r in range(rows)]
+        samples.append({"index": i, "distance": distance[i], "x": xs[i], "y": ys[i],
+                        "values": cut[0] if rows == 1 else cut, "inside": flags[0] if rows == 1 else flags})
+    head["profile"]["samples"] = samples
+    return head
+
+
+@pytest.mark.parametrize("query", [
+    "kind=line&pts=1,1,250,250",
+    # A band kept whole, three rows of values per sample.
+    "kind=line&pts=3,200,240,20&width=3&reduce=none&order=3",
+    # Beyond the image: outside flags.
+    "kind=path&pts=240,240,262,262,270,250&width=5&cval=7",
+    "kind=circle&pts=128,128,208,128&nearest=1",
+])
+def test_arrays_are_the_json_replys_values(server, query):
+    status, headers, data = request(server, "/api/profile.bin", method="POST", body=query,
+                                    headers={"Accept-Encoding": "br, gzip"})
+    assert status == 200, data
+    assert headers["Content-Type"] == "application/octet-stream" and "Content-Encoding" not in headers
+    status, _, text = request(server, "/api/profile", method="POST", body=query)
+    assert status == 200, text
+    assert decode_arrays(data) == json.loads(text)
+    assert len(data) < len(text)
+
+
+def test_arrays_of_a_float_file_in_its_unit(tmp_path):
+    # NaN and infinite pixels give NaN and infinite values (null in JSON);
+    # the head carries the calibration.
+    import numpy as np
+    import tifffile
+
+    pixels = np.add.outer(np.arange(40) * 0.5, np.arange(50) * 0.25).astype(np.float32)
+    pixels[10:14, :] = np.nan
+    pixels[:, 30] = np.inf
+    image = str(tmp_path / "float.tif")
+    tifffile.imwrite(image, pixels, imagej=True, resolution=(4, 2), metadata={"unit": "um"})
+    other = ViewServer(image=image)
+    try:
+        for query in ("kind=line&pts=2,2,45,30&order=3", "kind=line&pts=2,2,45,30&width=3&reduce=none&pixels=1"):
+            status, _, data = request(other, "/api/profile.bin", method="POST", body=query)
+            assert status == 200, data
+            decoded = decode_arrays(data)
+            assert decoded == json.loads(request(other, "/api/profile", method="POST", body=query)[2])
+            flat = json.dumps(decoded["profile"]["samples"])
+            assert "null" in flat and ("pixels" in query) != ("calibration" in decoded["profile"])
+    finally:
+        other.stop()
+
+
+def test_arrays_refuse_as_the_json_reply_does(server):
+    status, _, data = request(server, "/api/profile.bin?kind=line&pts=1,1,300,9")
+    assert_refused(status, data, 400)
+    assert b"outside" in data
 
 
 def test_replies_are_not_compressed(server):

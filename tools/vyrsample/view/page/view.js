@@ -1,7 +1,9 @@
 // The page of `vyrsample view`: the image, a region drawn on it, and the
-// region's profile. The server computes every profile (POST /api/profile);
-// this script only draws. window.vyrLastProfile holds the last profile shown,
-// as the server sent it, and window.vyrView a few helpers for tests.
+// region's profile. The server computes every profile (POST
+// /api/profile.bin: a JSON head and the values as arrays); this script only
+// draws. window.vyrLastProfile holds the last profile shown, as decoded, and
+// window.vyrView a few helpers for tests (shownAsJson: that profile as
+// /api/profile and --format json --stats write it).
 'use strict';
 
 (() => {
@@ -25,7 +27,7 @@
     selected: -1,
     scale: 1, ox: 0, oy: 0, // screen = (image + 0.5) * scale + offset, in CSS pixels
     drag: null,
-    shown: null, // the last profile received: { seq, params, command, profile }
+    shown: null, // the last profile received: { seq, params, command, axes, profile, columns }
     hoverIndex: -1,
     seq: 0,
   };
@@ -98,25 +100,65 @@
     const params = profileParams();
     const seq = ++state.seq;
     const started = performance.now();
-    fetch(url('/api/profile'), { method: 'POST', body: post(params) })
+    fetch(url('/api/profile.bin'), { method: 'POST', body: post(params) })
       .then(async (res) => {
-        const text = await res.text();
         if (!res.ok) {
+          const text = await res.text();
           window.vyrLastError = { seq, params, status: res.status, message: text.trim() };
           document.body.dataset.errorSeq = String(seq);
           setStatus(text.trim(), true);
           return;
         }
-        const reply = JSON.parse(text);
-        showProfile({ seq, params, command: reply.command, axes: reply.axes, profile: reply.profile });
+        const reply = decodeArrays(await res.arrayBuffer());
+        showProfile({ seq, params, command: reply.command, axes: reply.axes, profile: reply.profile, columns: reply.columns });
         const ms = Math.round(performance.now() - started);
-        setStatus(reply.profile.samples.length + ' samples, ' + ms + ' ms', false);
+        setStatus(reply.columns.n + ' samples, ' + ms + ' ms', false);
       })
       .catch((err) => setStatus('the server does not answer: ' + err, true))
       .finally(() => {
         inFlight = false;
         if (again) requestProfile();
       });
+  }
+
+  // A /api/profile.bin reply: a little-endian uint32 length, that many
+  // bytes of JSON (padded to 8), then float64 arrays of the distances, x, y
+  // and values (sample, row, channel), then a byte per value row, 1 inside.
+  function decodeArrays(buffer) {
+    const length = new DataView(buffer).getUint32(0, true);
+    const head = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+    const n = head.samples;
+    const rows = head.rows;
+    const channels = head.profile.channels.length;
+    let at = 4 + length;
+    const doubles = (count) => {
+      const array = new Float64Array(buffer, at, count);
+      at += 8 * count;
+      return array;
+    };
+    const columns = { n, rows, channels, distance: doubles(n), x: doubles(n), y: doubles(n) };
+    columns.values = doubles(n * rows * channels);
+    columns.inside = new Uint8Array(buffer, at, n * rows);
+    return { command: head.command, axes: head.axes, profile: head.profile, columns };
+  }
+
+  // The decoded profile with its samples as the JSON reply lists them.
+  function profileAsJson(shown) {
+    const { n, rows, channels, distance, x, y, values, inside } = shown.columns;
+    const number = (v) => (Number.isFinite(v) ? v : null);
+    const samples = [];
+    for (let i = 0; i < n; i++) {
+      const cut = [];
+      const flags = [];
+      for (let r = 0; r < rows; r++) {
+        const first = (i * rows + r) * channels;
+        cut.push(Array.from(values.subarray(first, first + channels), number));
+        flags.push(inside[i * rows + r] === 1);
+      }
+      samples.push({ index: i, distance: distance[i], x: x[i], y: y[i], values: rows === 1 ? cut[0] : cut,
+        inside: rows === 1 ? flags[0] : flags });
+    }
+    return { ...shown.profile, samples };
   }
 
   function showProfile(shown) {
@@ -275,16 +317,16 @@
     const shown = state.shown;
     const current = shown && shown.params.kind === state.tool && shown.params.pts === state.points.flat().join(',');
     if (shown) {
-      const samples = shown.profile.samples;
+      const { n, x: xs, y: ys } = shown.columns;
       const width = shown.profile.width || 1;
       ctx.lineJoin = 'round';
       ctx.lineCap = 'round';
       const trace = () => {
         ctx.beginPath();
-        samples.forEach((s, i) => {
-          const [x, y] = toScreen(s.x, s.y);
+        for (let i = 0; i < n; i++) {
+          const [x, y] = toScreen(xs[i], ys[i]);
           if (i === 0) ctx.moveTo(x, y); else ctx.lineTo(x, y);
-        });
+        }
         if (shown.params.kind === 'circle') ctx.closePath();
       };
       if (width > 1) {
@@ -297,9 +339,8 @@
       ctx.strokeStyle = current ? 'rgb(255, 255, 0)' : 'rgba(255, 255, 0, 0.5)';
       ctx.lineWidth = 1.5;
       ctx.stroke();
-      if (state.hoverIndex >= 0 && state.hoverIndex < samples.length) {
-        const s = samples[state.hoverIndex];
-        const [x, y] = toScreen(s.x, s.y);
+      if (state.hoverIndex >= 0 && state.hoverIndex < n) {
+        const [x, y] = toScreen(xs[state.hoverIndex], ys[state.hoverIndex]);
         ctx.beginPath();
         ctx.arc(x, y, 4, 0, 2 * Math.PI);
         ctx.fillStyle = 'rgb(0, 230, 255)';
@@ -469,21 +510,20 @@
 
   // The curves of a profile: one per channel, per offset of a band kept
   // whole; each a list of [distance, value] runs split at gaps.
-  function curves(profile) {
-    const rows = profile.offsets ? profile.offsets.length : 1;
+  function curves(profile, columns) {
+    const { n, rows, channels, distance, values, inside } = columns;
     const list = [];
     for (let r = 0; r < rows; r++) {
       profile.channels.forEach((name, c) => {
         const runs = [];
         let run = [];
-        for (const s of profile.samples) {
-          const value = rows > 1 ? s.values[r][c] : s.values[c];
-          const inside = rows > 1 ? s.inside[r] : s.inside;
-          if (value === null || !inside) {
+        for (let i = 0; i < n; i++) {
+          const value = values[(i * rows + r) * channels + c];
+          if (!Number.isFinite(value) || !inside[i * rows + r]) {
             if (run.length) runs.push(run);
             run = [];
           } else {
-            run.push([s.distance, value]);
+            run.push([distance[i], value]);
           }
         }
         if (run.length) runs.push(run);
@@ -566,7 +606,7 @@
     ctx.beginPath();
     ctx.rect(plotBox.left, plotBox.top, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.clip();
-    const list = curves(profile);
+    const list = curves(profile, shown.columns);
     for (const curve of list) {
       ctx.globalAlpha = curve.alpha;
       ctx.strokeStyle = curve.colour;
@@ -583,8 +623,8 @@
       }
     }
     ctx.globalAlpha = 1;
-    if (state.hoverIndex >= 0 && state.hoverIndex < profile.samples.length) {
-      const x = f.px(profile.samples[state.hoverIndex].distance);
+    if (state.hoverIndex >= 0 && state.hoverIndex < shown.columns.n) {
+      const x = f.px(shown.columns.distance[state.hoverIndex]);
       ctx.strokeStyle = 'rgba(0, 150, 200, 0.8)';
       ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
     }
@@ -605,25 +645,27 @@
 
   plotCanvas.addEventListener('mousemove', (e) => {
     const shown = state.shown;
-    if (!shown || !shown.profile.samples.length) return;
+    if (!shown || !shown.columns.n) return;
     const rect = plotCanvas.getBoundingClientRect();
     const f = plotFrame(shown);
-    const samples = shown.profile.samples;
+    const { n, rows, channels, distance, x: xs, y: ys, values: all, inside } = shown.columns;
     const d = f.x0 + ((e.clientX - rect.left - plotBox.left) / (f.w - plotBox.left - plotBox.right)) * (f.x1 - f.x0);
     // The sample nearest in distance (distances grow along the path).
     let lo = 0;
-    let hi = samples.length - 1;
+    let hi = n - 1;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (samples[mid].distance < d) lo = mid + 1; else hi = mid;
+      if (distance[mid] < d) lo = mid + 1; else hi = mid;
     }
-    if (lo > 0 && d - samples[lo - 1].distance < samples[lo].distance - d) lo -= 1;
+    if (lo > 0 && d - distance[lo - 1] < distance[lo] - d) lo -= 1;
     state.hoverIndex = lo;
-    const s = samples[lo];
-    const values = JSON.stringify(s.values);
+    const cut = (r) => Array.from(all.subarray((lo * rows + r) * channels, (lo * rows + r + 1) * channels),
+      (v) => (Number.isFinite(v) ? v : null));
+    const values = JSON.stringify(rows === 1 ? cut(0) : Array.from({ length: rows }, (_, r) => cut(r)));
+    const outside = inside.subarray(lo * rows, (lo + 1) * rows).includes(0);
     const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : '';
-    $('hover').textContent = '#' + s.index + '  distance ' + short(s.distance) + unit + '  (' + s.x + ', ' + s.y + ')  ' +
-      values + (JSON.stringify(s.inside).includes('false') ? '  outside' : '');
+    $('hover').textContent = '#' + lo + '  distance ' + short(distance[lo]) + unit + '  (' + xs[lo] + ', ' + ys[lo] + ')  ' +
+      values + (outside ? '  outside' : '');
     drawPlot();
     scheduleDraw();
   });
@@ -682,6 +724,8 @@
       return { x: rect.left + sx, y: rect.top + sy };
     },
     points: () => state.points.map((p) => p.slice()),
+    shownAsJson: () => (state.shown ? { seq: state.shown.seq, params: state.shown.params, command: state.shown.command,
+      profile: profileAsJson(state.shown) } : null),
     selected: () => state.selected,
     scale: () => state.scale,
   };
