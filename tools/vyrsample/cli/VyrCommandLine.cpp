@@ -141,6 +141,7 @@ CVyrCommandLine::CVyrCommandLine()
   AddInjectCommand();
   AddInfoCommand();
   m_pView = VyrAddViewCommand(m_App, &m_View);
+  m_pStraighten = VyrAddStraightenCommand(m_App, &m_Straighten);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -158,15 +159,15 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
     // Numbers here; whether they must be integers depends on --spacing.
     const std::vector<std::string> names = VyrRegionArgumentNames(kind);
     for (std::size_t i = 0; i < names.size(); ++i) {
+      // Required unless --track gives them (ReadCurveText).
       app->add_option(names[i], m_LineText[i], "pixel coordinate (a fraction with --spacing inclusive)")
           ->type_name("FLOAT")
-          ->required()
           ->check(VyrNumberCheck());
     }
     app->add_option("--spacing", m_Text.spacing, "inclusive: both end points sampled, fractions and any position")
         ->check(VyrChoiceCheck({"inclusive"}, "a spacing"));
   } else if (kind == VYR_REGION_PATH) {
-    app->add_option("COORDS", m_PathText, "X0 Y0 X1 Y1 [X2 Y2 ...]: two or more points, in pixels")->required();
+    app->add_option("COORDS", m_PathText, "X0 Y0 X1 Y1 [X2 Y2 ...]: two or more points, in pixels");
   } else {
     AddRegionArguments(app, kind);
   }
@@ -209,6 +210,9 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
       ->type_name("INT")
       ->check(VyrCountCheck("a worker count"))
       ->needs(all);
+  if (kind == VYR_REGION_LINE || kind == VYR_REGION_PATH) {
+    AddCurveOptions(app, kind, all);
+  }
   m_ProfileCommands.push_back({app, kind});
 }
 
@@ -276,6 +280,9 @@ int CVyrCommandLine::Dispatch() {
   if (m_pInfo->parsed()) {
     return VyrRunInfo(m_Info);
   }
+  if (m_pStraighten->parsed()) {
+    return VyrRunStraighten(m_Straighten);
+  }
   if (m_pInject->parsed()) {
     m_Inject.region = ParsedRegion(m_InjectRegions);
     return VyrRunInject(m_Inject);
@@ -331,10 +338,14 @@ void CVyrCommandLine::ReadProfileText() {
     const bool json = out.size() > 5 && CLI::detail::to_lower(out.substr(out.size() - 5)) == ".json";
     m_Profile.format = json ? "json" : "csv";
   }
+  if (ReadCurveText()) {
+    return; // the coordinates come from --track
+  }
   if (m_Profile.region.kind == VYR_REGION_LINE) {
     ReadLineText();
   } else if (m_Profile.region.kind == VYR_REGION_PATH) {
     ReadPathText();
+    CheckCurveVertices();
   }
 }
 

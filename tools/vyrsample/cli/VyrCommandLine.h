@@ -7,6 +7,7 @@
 #include "VyrInfoRequest.h"
 #include "VyrInjectRequest.h"
 #include "VyrProfileRequest.h"
+#include "VyrStraightenCommand.h"
 #include "VyrViewCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -41,6 +42,14 @@ private:
   void ReadProfileText();
   void ReadLineText();
   void ReadPathText();
+  // Curves and tracks (VyrCommandLineCurves.cpp): the options --spline,
+  // --join, --track and --track-regions of `app`; their reading, true when
+  // --track gives the coordinates (none may then be given), else after
+  // checking that they were; a spline's or round join's vertices refused
+  // where two in a row are equal.
+  void AddCurveOptions(CLI::App* app, EVyrRegionKind kind, CLI::Option* allPages);
+  bool ReadCurveText();
+  void CheckCurveVertices() const;
   // Empty when `word` names a subcommand; otherwise the one-line usage error,
   // naming the closest subcommand when one is a slip away.
   std::string SubcommandProblem(const std::string& word) const;
@@ -56,6 +65,9 @@ private:
   SVyrInfoRequest m_Info;
   CLI::App* m_pView = nullptr;
   SVyrViewRequest m_View;
+  CLI::App* m_pStraighten = nullptr;
+  SVyrStraightenRequest m_Straighten;
+  std::string m_JoinText;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).

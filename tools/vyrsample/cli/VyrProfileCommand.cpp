@@ -12,6 +12,7 @@
 #include "VyrRegionFactory.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
+#include "VyrTrackKymograph.h"
 
 #include <vyr/VyrImageFile.h>
 
@@ -19,8 +20,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
-int VyrRunProfile(const SVyrProfileRequest& request) {
+int VyrRunProfile(const SVyrProfileRequest& given) {
+  // --track: the region of each page from the track file, that of --page for
+  // the table, plot and overlay.
+  SVyrProfileRequest request = given;
+  std::optional<CVyrTrack> track;
+  if (!given.track.empty()) {
+    track = VyrReadTrack(given.track, given.region.kind == VYR_REGION_LINE ? std::size_t{4} : std::size_t{0});
+    request.vertices = track->At(given.page);
+    request.inclusive = given.region.kind == VYR_REGION_LINE;
+  }
   // Every output is opened first: a missing folder is reported before any
   // work, and nothing is committed unless everything was written.
   CVyrOutputSet outputs({request.image});
@@ -28,6 +39,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* plot = request.plot.empty() ? nullptr : outputs.Open(request.plot);
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
+  CVyrOutputFile* regions = request.trackRegions.empty() ? nullptr : outputs.Open(request.trackRegions);
 
   // Every page for a kymograph, otherwise the one profiled only.
   std::vector<CVyrImage> pages;
@@ -76,7 +88,10 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     // Made in place and moved, never copied: the kymograph can be the
     // largest thing the run holds.
     std::vector<CVyrImage> images;
-    if (request.UsesProfiler()) {
+    if (track) {
+      const std::vector<CVyrProfilePath> paths = VyrMakeTrackPaths(request, *track, pages.size());
+      images = VyrMakeTrackKymograph(paths, options, pages, request.workers);
+    } else if (request.UsesProfiler()) {
       images = VyrMakePathKymograph(path, options, pages, request.workers);
     } else {
       images.push_back(VyrMakeKymograph(request.region, profile.samples, pages, bilinear, request.workers));
@@ -89,6 +104,13 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     const SVyrCalibration scale = VyrKymographCalibration(VyrLoadCalibration(request.image), profile.samples);
     if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
+    }
+  }
+  if (regions != nullptr) {
+    const std::string text = VyrTrackRegionsText(*track, pages.size());
+    CVyrFileSink sink(regions->GetStream(), regions->GetPath());
+    if (!sink.Write(text.data(), text.size())) {
+      throw CVyrToolError(regions->GetPath() + ": cannot write (" + std::strerror(errno) + ")");
     }
   }
   outputs.CommitAll();
