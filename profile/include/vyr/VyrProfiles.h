@@ -2,6 +2,7 @@
 // profiler and its results.
 #pragma once
 
+#include <vyr/VyrImageJStraighten.h>
 #include <vyr/VyrProfileChoices.h>
 #include <vyr/VyrProfileNames.h>
 #include <vyr/VyrProfileOptions.h>

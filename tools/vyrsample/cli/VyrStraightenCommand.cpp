@@ -160,7 +160,7 @@ int VyrRunStraighten(const SVyrStraightenRequest& request) {
       throw CVyrToolError(std::string("straighten: ") + CVyrProfilePath::Describe(err));
     }
   }
-  const SVyrImageJBand band = imagej ? VyrImageJBand(vertices, request.width) : SVyrImageJBand{};
+  const SVyrImageJBand band = imagej ? VyrMakeImageJBand(vertices, request.width) : SVyrImageJBand{};
   const std::uint64_t columns = imagej ? static_cast<std::uint64_t>(band.columns) : path.GetSampleCount();
   if (columns * static_cast<std::uint64_t>(request.width) > CVyrProfiler::kMaxPoints) {
     throw CVyrToolError("--width " + std::to_string(request.width) + ": a band of " + std::to_string(columns) +
