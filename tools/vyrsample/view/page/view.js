@@ -15,6 +15,7 @@
   const controls = {
     order: $('order'), width: $('width'), reduce: $('reduce'), mode: $('mode'), cval: $('cval'),
     inclusive: $('inclusive'),
+    spline: $('spline'), roundJoin: $('roundJoin'),
   };
 
   const state = {
@@ -65,6 +66,9 @@
     const cval = controls.cval.value.trim();
     if (cval !== '' && Number(cval) !== 0) params.cval = cval;
     if (state.tool === 'line' && controls.inclusive.checked) params.spacing = 'inclusive';
+    // A path's curve: the spline, or a polyline whose band bends.
+    if (state.tool === 'path' && controls.spline.checked) params.spline = '1';
+    else if (state.tool === 'path' && controls.roundJoin.checked) params.join = 'round';
     return params;
   }
 
@@ -607,9 +611,14 @@
       state.tool = radio.value;
       clearRegion();
       controls.inclusive.disabled = state.tool !== 'line';
+      controls.spline.disabled = state.tool !== 'path';
+      controls.roundJoin.disabled = state.tool !== 'path' || controls.spline.checked;
       imageCanvas.focus();
     });
   }
+  controls.spline.addEventListener('change', () => {
+    controls.roundJoin.disabled = state.tool !== 'path' || controls.spline.checked;
+  });
   for (const control of Object.values(controls)) {
     // Typing in a number field asks at once; a choice when it is made.
     control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
