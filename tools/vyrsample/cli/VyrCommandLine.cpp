@@ -27,6 +27,7 @@ const char* const kOverview = R"(Examples:
   vyrsample path cells.png 10.5 20 80 64.25 200 120 --order 3 --mode reflect
   vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
+  vyrsample straighten cells.png 10 20 80 64.5 200 120 --width 21 --spline -o out/straight.tif
   vyrsample info stack.tif
   vyrsample view cells.png                                draw regions in a browser
 
@@ -136,6 +137,8 @@ CVyrCommandLine::CVyrCommandLine()
   AddProfileCommand(VYR_REGION_PATH, "Profile along the polyline through (X0, Y0), (X1, Y1), ...",
                     "  vyrsample path cells.png 10 20 200 120 200 10\n"
                     "  vyrsample path cells.png 10.5 20 80 64.25 200 120 --width 5 --plot out/path.svg\n"
+                    "  vyrsample path cells.png 10 20 80 64 200 120 --spline --width 9\n"
+                    "  vyrsample path stack.tif --track drift.csv --all-pages --kymograph out/kymo.tif\n"
                     "\nTwo or more points, in doubles, anywhere. Each segment is sampled like a line\n"
                     "with --spacing inclusive; a shared vertex is sampled once.");
   AddInjectCommand();
