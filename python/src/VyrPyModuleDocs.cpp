@@ -585,6 +585,19 @@ Parameters
 %(image)s
 points : iterable of (float, float) or numpy.ndarray
     Two or more vertices (x, y), finite numbers, or an (N, 2) array of them.
+spline : bool, keyword only
+    The smooth curve through the points (a natural cubic spline over knots
+    spaced by the square root of each segment's length, the curve of
+    ImageJ's Fit Spline), sampled a pixel of its arc length apart from the
+    first point, the last sample on the last point, each sample with the
+    curve's own normal.
+join : {'segment', 'round'}, keyword only
+    How a polyline's band passes a vertex: each segment's own normal
+    (default), or normals turned in steps through the vertex's angle, so
+    that a band reads the outer corner (the vertex is repeated once a step).
+join_width : int, keyword only
+    For ``join='round'``: the widest band the path will be read with (the
+    steps keep that band's outer path within a pixel a step).
 
 Raises
 ------
@@ -593,7 +606,9 @@ TypeError
     that is not a pair of numbers.
 ValueError
     For a point of another length, fewer than two points, a coordinate
-    that is not finite, or a path of more than 2**24 samples.
+    that is not finite, a path of more than 2**24 samples, two equal points
+    in a row for a spline or a round join, or keywords that contradict each
+    other.
 
 Notes
 -----
@@ -621,6 +636,9 @@ Examples
 [5.0, 6.0, 7.0, 8.0, 13.0]
 >>> path.bounding_rect()
 (0, 0, 2, 2)
+>>> curve = vyrsampler.Path(pixels, [(0, 0), (2, 1), (4, 0)], spline=True)
+>>> curve.samples()[[0, -1]].tolist()
+[[0.0, 0.0], [4.0, 0.0]]
 )doc";
 
 const char* const kInclusiveLineDoc = R"doc(A straight line between two points given in floats, both included.

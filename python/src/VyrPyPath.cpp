@@ -38,11 +38,11 @@ double Length(const TVyrPhsPointList& vertices) noexcept {
 
 } // namespace
 
-CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices)
-    : CVyrPyPath(std::move(image), std::move(vertices), "Path") {}
+CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices, const SShape& shape)
+    : CVyrPyPath(std::move(image), std::move(vertices), "Path", shape) {}
 
-CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* name)
-    : CVyrPySampled(std::move(image)), m_Vertices(std::move(vertices)) {
+CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* name, const SShape& shape)
+    : CVyrPySampled(std::move(image)), m_Vertices(std::move(vertices)), m_Shape(shape) {
   // The class's name, for messages: its virtual GetName is not yet in reach.
   const std::string what = std::string(name[0] == 'I' ? "an " : "a ") + name;
   const bool line = std::string(name) == "InclusiveLine";
@@ -58,7 +58,8 @@ CVyrPyPath::CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* 
     const double length = Length(m_Vertices);
     gil.ReleaseFor(length < static_cast<double>(CVyrProfilePath::kMaxSamples) ? static_cast<std::size_t>(length)
                                                                               : CVyrProfilePath::kMaxSamples);
-    err = m_Path.SetPolyline(m_Vertices);
+    err =
+        m_Shape.spline ? m_Path.SetSpline(m_Vertices) : m_Path.SetPolyline(m_Vertices, m_Shape.join, m_Shape.joinWidth);
   }
   switch (err) {
   case CVyrProfilePath::ERR_NONE: break;
@@ -168,7 +169,13 @@ std::unique_ptr<CVyrPySampled> CVyrPyPath::DeepCopy(const py::dict& memo) {
   return Create(std::move(image), m_Vertices);
 }
 
-py::tuple CVyrPyPath::GetState() const { return py::make_tuple(m_ImageObject, Vertices()); }
+py::tuple CVyrPyPath::GetState() const {
+  if (!m_Shape.spline && m_Shape.join == CVyrProfilePath::JOIN_SEGMENT) {
+    return py::make_tuple(m_ImageObject, Vertices()); // as before the shapes
+  }
+  return py::make_tuple(m_ImageObject, Vertices(), m_Shape.spline,
+                        m_Shape.join == CVyrProfilePath::JOIN_ROUND ? "round" : "segment", m_Shape.joinWidth);
+}
 
 std::string CVyrPyPath::ImageText() const {
   std::string text = "on a " + std::to_string(m_pImage->GetWidth()) + " x " + std::to_string(m_pImage->GetHeight());
@@ -188,9 +195,16 @@ std::string CVyrPyPath::Repr() {
     }
     text += (i > 0 ? ", " : "") + vyrpy::Format(m_Vertices[i]);
   }
-  return text + "], " + std::to_string(m_Path.GetSampleCount()) + " samples " + ImageText() + ">";
+  if (m_Shape.spline) {
+    text += "], spline";
+  } else if (m_Shape.join == CVyrProfilePath::JOIN_ROUND) {
+    text += "], round join for width " + std::to_string(m_Shape.joinWidth);
+  } else {
+    text += "]";
+  }
+  return text + ", " + std::to_string(m_Path.GetSampleCount()) + " samples " + ImageText() + ">";
 }
 
 std::unique_ptr<CVyrPyPath> CVyrPyPath::Create(py::object image, TVyrPhsPointList vertices) const {
-  return std::make_unique<CVyrPyPath>(std::move(image), std::move(vertices));
+  return std::make_unique<CVyrPyPath>(std::move(image), std::move(vertices), m_Shape);
 }

@@ -18,12 +18,24 @@
 #include <memory>
 #include <string>
 
+/// How a path runs through its vertices: straight segments, their band
+/// bending through each vertex with JOIN_ROUND (densely enough for a band of
+/// `joinWidth`), or the spline through them.
+struct SVyrPyPathShape {
+  bool spline = false;
+  CVyrProfilePath::JOIN_TYPE join = CVyrProfilePath::JOIN_SEGMENT;
+  int joinWidth = 1;
+};
+
 class CVyrPyPath : public CVyrPySampled {
 public:
+  using SShape = SVyrPyPathShape;
+
   /// The path through `vertices` (x, y) on `image`, an Image object.
   /// ValueError when the profile layer refuses them (fewer than two, not
-  /// finite, too many samples).
-  CVyrPyPath(py::object image, TVyrPhsPointList vertices);
+  /// finite, too many samples, two equal in a row for a spline or a round
+  /// join).
+  CVyrPyPath(py::object image, TVyrPhsPointList vertices, const SShape& shape = SShape());
   ~CVyrPyPath() override;
 
   const TVyrPhsPointList& GetVertices() const noexcept { return m_Vertices; }
@@ -43,18 +55,21 @@ public:
   std::unique_ptr<CVyrPySampled> Copy() override;
   /// The same on copy.deepcopy(image, memo).
   std::unique_ptr<CVyrPySampled> DeepCopy(const py::dict& memo) override;
-  /// What a pickle keeps: (image, (K, 2) float64 vertices).
+  const SShape& GetShape() const noexcept { return m_Shape; }
+  /// What a pickle keeps: (image, (K, 2) float64 vertices), and for a spline
+  /// or a round join also (spline, join name, join width).
   py::tuple GetState() const;
   std::string Repr() override;
 
 protected:
   /// As above; `name` is the class's, for the messages.
-  CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* name);
+  CVyrPyPath(py::object image, TVyrPhsPointList vertices, const char* name, const SShape& shape = SShape());
 
   virtual const char* GetName() const noexcept { return "Path"; }
   virtual std::unique_ptr<CVyrPyPath> Create(py::object image, TVyrPhsPointList vertices) const;
   std::string ImageText() const;
 
   TVyrPhsPointList m_Vertices;
+  SShape m_Shape;
   CVyrProfilePath m_Path;
 };

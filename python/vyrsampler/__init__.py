@@ -3,9 +3,11 @@
 # and re-exported here (they name this package as their module).
 #
 #   _profile_line.py  profile_line, scikit-image's drop-in
+#   _straighten.py    straighten, the band along a curve laid out as an image
 #   _docs.py          the shared docstring parameter texts, for the modules
 #   dask.py           profiles of stacks on dask arrays (imported on demand)
 from ._profile_line import profile_line
+from ._straighten import straighten
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
 from ._vyrsampler import Calibration, read_calibration
@@ -27,6 +29,7 @@ __all__ = [
     "earlier_edition",
     "profile_line",
     "read_calibration",
+    "straighten",
 ]
 
 # Sampled (the base of the regions and the paths) measures its distances in

@@ -2,6 +2,7 @@
 // profiler and its results, volumes and their profiler.
 #pragma once
 
+#include <vyr/VyrImageJStraighten.h>
 #include <vyr/VyrProfileChoices.h>
 #include <vyr/VyrProfileNames.h>
 #include <vyr/VyrProfileOptions.h>

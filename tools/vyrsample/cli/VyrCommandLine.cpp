@@ -29,6 +29,7 @@ const char* const kOverview = R"(Examples:
   vyrsample line stack.tif 0 32 63 32 --all-pages --kymograph out/kymo.tif --workers 4
   vyrsample line movie.tif 0 32 63 32 --all-frames --slice 2 --kymograph out/time.tif
   vyrsample inject cells.png line 10 20 200 120 --value 255 -o out/marked.png
+  vyrsample straighten cells.png 10 20 80 64.5 200 120 --width 21 --spline -o out/straight.tif
   vyrsample info stack.tif
   vyrsample view cells.png                                draw regions in a browser
 
@@ -151,12 +152,15 @@ CVyrCommandLine::CVyrCommandLine()
   AddProfileCommand(VYR_REGION_PATH, "Profile along the polyline through (X0, Y0), (X1, Y1), ...",
                     "  vyrsample path cells.png 10 20 200 120 200 10\n"
                     "  vyrsample path cells.png 10.5 20 80 64.25 200 120 --width 5 --plot out/path.svg\n"
+                    "  vyrsample path cells.png 10 20 80 64 200 120 --spline --width 9\n"
+                    "  vyrsample path stack.tif --track drift.csv --all-pages --kymograph out/kymo.tif\n"
                     "\nTwo or more points, in doubles, anywhere. Each segment is sampled like a line\n"
                     "with --spacing inclusive; a shared vertex is sampled once.");
   AddInjectCommand();
   AddInfoCommand();
   m_pView = VyrAddViewCommand(m_App, &m_View);
   m_pVolume = VyrAddVolumeCommand(m_App, &m_Volume);
+  m_pStraighten = VyrAddStraightenCommand(m_App, &m_Straighten);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -174,15 +178,15 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
     // Numbers here; whether they must be integers depends on --spacing.
     const std::vector<std::string> names = VyrRegionArgumentNames(kind);
     for (std::size_t i = 0; i < names.size(); ++i) {
+      // Required unless --track gives them (ReadCurveText).
       app->add_option(names[i], m_LineText[i], "pixel coordinate (a fraction with --spacing inclusive)")
           ->type_name("FLOAT")
-          ->required()
           ->check(VyrNumberCheck());
     }
     app->add_option("--spacing", m_Text.spacing, "inclusive: both end points sampled, fractions and any position")
         ->check(VyrChoiceCheck({"inclusive"}, "a spacing"));
   } else if (kind == VYR_REGION_PATH) {
-    app->add_option("COORDS", m_PathText, "X0 Y0 X1 Y1 [X2 Y2 ...]: two or more points, in pixels")->required();
+    app->add_option("COORDS", m_PathText, "X0 Y0 X1 Y1 [X2 Y2 ...]: two or more points, in pixels");
   } else {
     AddRegionArguments(app, kind);
   }
@@ -241,6 +245,9 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   kymo->check(VyrExtensionCheck({"tif", "tiff"}));
   all->needs(kymo);
   AddStackOptions(app, page, all, kymo);
+  if (kind == VYR_REGION_LINE || kind == VYR_REGION_PATH) {
+    AddCurveOptions(app, kind, all);
+  }
   m_ProfileCommands.push_back({app, kind});
 }
 
@@ -372,6 +379,9 @@ int CVyrCommandLine::Dispatch() {
   if (m_pVolume->parsed()) {
     return VyrRunVolume(m_Volume);
   }
+  if (m_pStraighten->parsed()) {
+    return VyrRunStraighten(m_Straighten);
+  }
   if (m_pInject->parsed()) {
     m_Inject.region = ParsedRegion(m_InjectRegions);
     return VyrRunInject(m_Inject);
@@ -429,10 +439,14 @@ void CVyrCommandLine::ReadProfileText() {
     m_Profile.format = json ? "json" : "csv";
   }
   ReadScaleText();
+  if (ReadCurveText()) {
+    return; // the coordinates come from --track
+  }
   if (m_Profile.region.kind == VYR_REGION_LINE) {
     ReadLineText();
   } else if (m_Profile.region.kind == VYR_REGION_PATH) {
     ReadPathText();
+    CheckCurveVertices();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "VyrInfoRequest.h"
 #include "VyrInjectRequest.h"
 #include "VyrProfileRequest.h"
+#include "VyrStraightenCommand.h"
 #include "VyrViewCommand.h"
 #include "VyrVolumeCommand.h"
 
@@ -49,6 +50,14 @@ private:
   void ReadLineText();
   void ReadPathText();
   void ReadScaleText();
+  // Curves and tracks (VyrCommandLineCurves.cpp): the options --spline,
+  // --join, --track and --track-regions of `app`; their reading, true when
+  // --track gives the coordinates (none may then be given), else after
+  // checking that they were; a spline's or round join's vertices refused
+  // where two in a row are equal.
+  void AddCurveOptions(CLI::App* app, EVyrRegionKind kind, CLI::Option* allPages);
+  bool ReadCurveText();
+  void CheckCurveVertices() const;
   // Empty when `word` names a subcommand; otherwise the one-line usage error,
   // naming the closest subcommand when one is a slip away.
   std::string SubcommandProblem(const std::string& word) const;
@@ -66,6 +75,9 @@ private:
   SVyrViewRequest m_View;
   CLI::App* m_pVolume = nullptr;
   SVyrVolumeRequest m_Volume;
+  CLI::App* m_pStraighten = nullptr;
+  SVyrStraightenRequest m_Straighten;
+  std::string m_JoinText;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).

@@ -13,6 +13,7 @@
 #include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
+#include "VyrTrackKymograph.h"
 
 #include <vyr/VyrImageFile.h>
 
@@ -21,8 +22,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
-int VyrRunProfile(const SVyrProfileRequest& request) {
+int VyrRunProfile(const SVyrProfileRequest& given) {
+  // --track: the region of each page from the track file, that of --page for
+  // the table, plot and overlay.
+  SVyrProfileRequest request = given;
+  std::optional<CVyrTrack> track;
+  if (!given.track.empty()) {
+    track = VyrReadTrack(given.track, given.region.kind == VYR_REGION_LINE ? std::size_t{4} : std::size_t{0});
+    request.vertices = track->At(given.page);
+    request.inclusive = given.region.kind == VYR_REGION_LINE;
+  }
   // Every output is opened first: a missing folder is reported before any
   // work, and nothing is committed unless everything was written.
   CVyrOutputSet outputs({request.image});
@@ -30,6 +41,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* plot = request.plot.empty() ? nullptr : outputs.Open(request.plot);
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
+  CVyrOutputFile* regions = request.trackRegions.empty() ? nullptr : outputs.Open(request.trackRegions);
 
   // The page profiled, read alone; a kymograph's pages are read one at a
   // time later. The plane and rows asked for are settled from the headers.
@@ -106,7 +118,11 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     // largest thing the run holds.
     std::vector<CVyrImage> images;
     const SVyrPageSource pages = VyrPagesOfFile(request.image, plan.rows, limits);
-    if (request.UsesProfiler()) {
+    if (track) {
+      const std::vector<CVyrProfilePath> paths =
+          VyrMakeTrackPaths(request, *track, static_cast<std::size_t>(pageCount));
+      images = VyrMakeTrackKymograph(paths, options, pages, page, plan.page, request.workers);
+    } else if (request.UsesProfiler()) {
       images = VyrMakePathKymograph(path, options, pages, page, plan.page, request.workers);
     } else {
       images.push_back(
@@ -128,6 +144,13 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     const SVyrCalibration scale = VyrKymographCalibration(rows, profile.samples);
     if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
+    }
+  }
+  if (regions != nullptr) {
+    const std::string text = VyrTrackRegionsText(*track, static_cast<std::size_t>(pageCount));
+    CVyrFileSink sink(regions->GetStream(), regions->GetPath());
+    if (!sink.Write(text.data(), text.size())) {
+      throw CVyrToolError(regions->GetPath() + ": cannot write (" + std::strerror(errno) + ")");
     }
   }
   outputs.CommitAll();

@@ -19,7 +19,13 @@ CVyrProfilePath VyrMakeProfilePath(const SVyrProfileRequest& request, CVyrImage*
     for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
       vertices.Add({v[i], v[i + 1]});
     }
-    err = path.SetPolyline(vertices);
+    if (request.spline) {
+      err = path.SetSpline(vertices);
+    } else if (request.roundJoin) {
+      err = path.SetPolyline(vertices, CVyrProfilePath::JOIN_ROUND, VyrProfileOptionsOf(request).width);
+    } else {
+      err = path.SetPolyline(vertices);
+    }
   } else if (request.inclusive) {
     err = v.size() == 4 ? path.SetLine(v[0], v[1], v[2], v[3]) : CVyrProfilePath::ERR_TOO_FEW_POINTS;
   } else {

@@ -19,7 +19,8 @@ SVyrProfileOptions VyrProfileOptionsOf(const SVyrProfileRequest& request);
 
 /// The base path of the request on `page`: the samples of its line, circle or
 /// arc (checked as VyrMakeRegion checks them), the inclusive line through its
-/// two points, or the polyline through a path's vertices. Throws
+/// two points, or the polyline through a path's vertices (its band bending
+/// through them with `roundJoin`; the spline through them with `spline`). Throws
 /// CVyrToolError naming the region when it cannot be sampled.
 CVyrProfilePath VyrMakeProfilePath(const SVyrProfileRequest& request, CVyrImage* page);
 

@@ -23,6 +23,11 @@ struct SVyrProfileRequest {
   /// line --spacing inclusive: the line through `vertices`, both ends
   /// included.
   bool inclusive = false;
+  /// path --spline: the smooth curve through `vertices`, its own normals.
+  bool spline = false;
+  /// path --join round: the polyline's band bends through each vertex (a
+  /// fan of normals) instead of taking each segment's own normal.
+  bool roundJoin = false;
   bool nearest = false;
   SVyrBandRequest band;
   /// Threads that profile the pages of --all-pages.
@@ -54,6 +59,12 @@ struct SVyrProfileRequest {
   bool allSlices = false;
   /// --pages A:B[:STEP] as given; empty without.
   std::string pages;
+  /// --track FILE: the key frames of a region that moves through the stack
+  /// (VyrTrack.h), for --all-pages; empty without one.
+  std::string track;
+  /// --track-regions FILE.csv: each page's region of the track, written as
+  /// the track file is (one row per page).
+  std::string trackRegions;
 
   /// True when the profile goes through the profile layer (CVyrProfiler):
   /// for a path, an inclusive line, or any of the band's options. Otherwise

@@ -73,8 +73,8 @@ double PolylineSamples(const std::vector<double>& v) {
 
 SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::string& image, int page, int width,
                                     int height, const std::vector<std::string>& ignored) {
-  static const std::set<std::string> known = {"kind",   "pts",  "nearest", "order",   "width",
-                                              "reduce", "mode", "cval",    "spacing", "pixels"};
+  static const std::set<std::string> known = {"kind", "pts",  "nearest", "order",  "width",  "reduce",
+                                              "mode", "cval", "spacing", "pixels", "spline", "join"};
   std::map<std::string, std::string> given;
   for (const auto& [name, value] : params) {
     if (std::find(ignored.begin(), ignored.end(), name) != ignored.end()) {
@@ -108,6 +108,22 @@ SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::str
     throw BadRequest("spacing: " + Shown(spacing) + " is not a spacing (inclusive, for a line)");
   }
   request.inclusive = !spacing.empty();
+
+  // A path's curve: spline=1 (the smooth curve through the points), or
+  // join=round (its band bending through the vertices).
+  const std::string spline = text("spline");
+  if (!spline.empty() && (spline != "1" || request.region.kind != VYR_REGION_PATH)) {
+    throw BadRequest("spline: " + Shown(spline) + " is not 1 (for a path)");
+  }
+  request.spline = !spline.empty();
+  const std::string join = text("join");
+  if (!join.empty() && ((join != "round" && join != "segment") || request.region.kind != VYR_REGION_PATH)) {
+    throw BadRequest("join: " + Shown(join) + " is not a join (segment, round; for a path)");
+  }
+  if (request.spline && !join.empty()) {
+    throw BadRequest("join: a spline's band follows its own normals");
+  }
+  request.roundJoin = join == "round";
 
   // Coordinates: the count first, so that a long list is refused unread.
   const std::string pts = text("pts");
@@ -143,6 +159,15 @@ SVyrProfileRequest VyrReadViewQuery(const TVyrViewParams& params, const std::str
     if (value < -reach || value > side + reach) {
       throw BadRequest(name + ": " + Shown(parts[i]) + " lies more than " + VyrFormatDouble(reach) +
                        " pixels beyond the image");
+    }
+  }
+  if (request.spline || request.roundJoin) {
+    const std::vector<double>& v = request.vertices;
+    for (std::size_t i = 2; i + 1 < v.size(); i += 2) {
+      if (v[i] == v[i - 2] && v[i + 1] == v[i - 1]) {
+        throw BadRequest("pts: points " + std::to_string(i / 2 - 1) + " and " + std::to_string(i / 2) +
+                         " are the same: the curve has no direction there");
+      }
     }
   }
   if (doubles && PolylineSamples(request.vertices) > SVyrViewLimits::kMaxSamples) {
@@ -239,6 +264,12 @@ std::vector<std::string> VyrViewArguments(const SVyrProfileRequest& request) {
   };
   if (request.inclusive) {
     add("--spacing", "inclusive");
+  }
+  if (request.spline) {
+    args.emplace_back("--spline");
+  }
+  if (request.roundJoin) {
+    add("--join", "round");
   }
   if (request.nearest) {
     args.emplace_back("--nearest");

@@ -7,7 +7,8 @@
 //
 // The parameters spell the command line's: kind (line, circle, arc, path),
 // pts (the coordinates, comma-separated), nearest=1, order, width, reduce,
-// mode, cval, spacing=inclusive, pixels=1 (--pixels). A parameter left out takes the command
+// mode, cval, spacing=inclusive, pixels=1 (--pixels), spline=1 and join=round (for a path). A parameter left
+// out takes the command
 // line's default, so a request and its command line give the same bytes.
 #pragma once
 

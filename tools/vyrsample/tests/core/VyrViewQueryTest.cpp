@@ -92,6 +92,14 @@ TEST(VyrViewQueryTest, BadParametersAreRefusedNamingThem) {
       {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"reduce", "avg"}}, "reduce: 'avg' is not a reduction"},
       {{{"kind", "circle"}, {"pts", "1,2,30,40"}, {"spacing", "inclusive"}},
        "spacing: 'inclusive' is not a spacing (inclusive, for a line)"},
+      {{{"kind", "line"}, {"pts", "1,2,30,40"}, {"spline", "1"}}, "spline: '1' is not 1 (for a path)"},
+      {{{"kind", "path"}, {"pts", "1,2,30,40"}, {"spline", "yes"}}, "spline: 'yes' is not 1 (for a path)"},
+      {{{"kind", "path"}, {"pts", "1,2,30,40"}, {"join", "mitre"}},
+       "join: 'mitre' is not a join (segment, round; for a path)"},
+      {{{"kind", "path"}, {"pts", "1,2,30,40"}, {"spline", "1"}, {"join", "round"}},
+       "join: a spline's band follows its own normals"},
+      {{{"kind", "path"}, {"pts", "1,2,1,2,30,40"}, {"spline", "1"}},
+       "pts: points 0 and 1 are the same: the curve has no direction there"},
   };
   for (const auto& [params, reason] : cases) {
     EXPECT_EQ(Outcome(params), reason);
@@ -126,6 +134,10 @@ TEST(VyrViewQueryTest, TheCommandLineMakesTheSameRequest) {
   const SVyrProfileRequest pixels = Read({{"kind", "line"}, {"pts", "1,2,3,4"}, {"pixels", "1"}});
   EXPECT_TRUE(pixels.scale.pixels);
   EXPECT_EQ(VyrViewCommandLine(pixels), "vyrsample line a.png 1 2 3 4 --pixels");
+  EXPECT_EQ(VyrViewCommandLine(Read({{"kind", "path"}, {"pts", "1,2,30,40,50,8"}, {"spline", "1"}})),
+            "vyrsample path a.png 1 2 30 40 50 8 --spline");
+  EXPECT_EQ(VyrViewCommandLine(Read({{"kind", "path"}, {"pts", "1,2,30,40,50,8"}, {"join", "round"}, {"width", "5"}})),
+            "vyrsample path a.png 1 2 30 40 50 8 --join round --width 5");
 }
 
 TEST(VyrViewQueryTest, APostBodyIsReadOnceBesideTheAddress) {

@@ -161,6 +161,23 @@ def test_circle_with_a_band(page):
     page.save_screenshot(os.path.join(ARTIFACTS, "viewer-test.png"))
 
 
+def test_path_as_a_spline(page):
+    page.find_element(By.CSS_SELECTOR, "input[name=tool][value=path]").click()
+    points = [(30, 40), (120, 90), (200, 60)]
+    for point in points:
+        click_at(page, *point)
+    shown_profile(page, "path", points)
+    page.find_element(By.ID, "spline").click()
+    shown = shown_profile(page, "path", points, spline="1")
+    # The band's options stay from the test before; the command names them all.
+    command = shown["command"].split()
+    assert command[:9] == ["vyrsample", "path", IMAGE, "30", "40", "120", "90", "200", "60"]
+    assert command[9] == "--spline"
+    assert shown["profile"] == command_json("path", points, *command[9:])
+    # The round join is a polyline's: off while the spline is on.
+    assert not page.find_element(By.ID, "roundJoin").is_enabled()
+
+
 def test_refusal_is_shown_not_plotted(page):
     # A line end moved beyond the image: the tool's reason in the status line.
     page.find_element(By.CSS_SELECTOR, "input[name=tool][value=line]").click()

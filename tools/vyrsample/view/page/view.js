@@ -17,6 +17,7 @@
   const controls = {
     order: $('order'), width: $('width'), reduce: $('reduce'), mode: $('mode'), cval: $('cval'),
     inclusive: $('inclusive'), pixels: $('pixels'),
+    spline: $('spline'), roundJoin: $('roundJoin'),
   };
 
   const state = {
@@ -68,6 +69,9 @@
     if (cval !== '' && Number(cval) !== 0) params.cval = cval;
     if (state.tool === 'line' && controls.inclusive.checked) params.spacing = 'inclusive';
     if (calibration() === null && state.info && state.info.calibration) params.pixels = '1';
+    // A path's curve: the spline, or a polyline whose band bends.
+    if (state.tool === 'path' && controls.spline.checked) params.spline = '1';
+    else if (state.tool === 'path' && controls.roundJoin.checked) params.join = 'round';
     return params;
   }
 
@@ -684,9 +688,14 @@
       state.tool = radio.value;
       clearRegion();
       controls.inclusive.disabled = state.tool !== 'line';
+      controls.spline.disabled = state.tool !== 'path';
+      controls.roundJoin.disabled = state.tool !== 'path' || controls.spline.checked;
       imageCanvas.focus();
     });
   }
+  controls.spline.addEventListener('change', () => {
+    controls.roundJoin.disabled = state.tool !== 'path' || controls.spline.checked;
+  });
   for (const control of Object.values(controls)) {
     // Typing in a number field asks at once; a choice when it is made.
     control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
