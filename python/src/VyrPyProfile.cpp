@@ -246,10 +246,12 @@ CVyrProfiler::ERR_TYPE ReadProfile(CVyrPyImage& image, const CVyrProfilePath& pa
                                    CVyrPyGil& gil, CVyrProfileValues* out) {
   std::shared_lock<CVyrPyPixelLock> reading(image.GetPixelLock(), std::defer_lock);
   gil.Acquire(reading);
-  // A profiler per call: the pixels of a numpy array change without the
-  // image knowing, so spline coefficients are never kept across calls.
-  const CVyrProfiler profiler(image.GetImage());
-  return profiler.Profile(path, options, out);
+  // The image's profiler keeps the cubic coefficients; the image first
+  // drops them if the array's pixels changed without it.
+  if (options.order == 3) {
+    image.CheckCoefficients();
+  }
+  return image.GetProfiler().Profile(path, options, out);
 }
 
 void ThrowProfileError(const char* name, CVyrProfiler::ERR_TYPE err) {

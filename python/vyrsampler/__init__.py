@@ -9,6 +9,7 @@ from ._profile_line import profile_line
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
 from ._vyrsampler import Calibration, read_calibration
+from ._vyrsampler import get_coefficient_cache_limit, set_coefficient_cache_limit
 from ._distances import distances as _distances
 
 __all__ = [
@@ -25,8 +26,10 @@ __all__ = [
     "RoiCoords",
     "Sampled",
     "earlier_edition",
+    "get_coefficient_cache_limit",
     "profile_line",
     "read_calibration",
+    "set_coefficient_cache_limit",
 ]
 
 # Sampled (the base of the regions and the paths) measures its distances in
