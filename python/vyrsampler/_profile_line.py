@@ -63,6 +63,15 @@ def _reduced_dtype(reduce_func, dtype):
     return found
 
 
+# The common calls (an Image or a native array read as it is, a known
+# reduction) are read by the extension without the checks below, which
+# they would pass: the same core call, the same result.
+_ext._set_line_reductions(
+    [(func, code, tuple(_reduced_dtype(func, _np.dtype(t)) for t in _TAP_TYPES)) for func, code in _REDUCTIONS]
+)
+_quick = _ext._profile_line_quick
+
+
 def _validate_order(dtype, order):
     # scikit-image's _validate_interpolation_order, with its messages.
     if order is None:
@@ -231,6 +240,9 @@ def profile_line(
     >>> vyrsampler.profile_line(img.astype(np.uint8), (1, 0.5), (1, 2.5), exact=True)
     array([1. , 1. , 1.5])
     """
+    found = _quick(image, src, dst, linewidth, order, mode, cval, reduce_func, exact)
+    if found is not NotImplemented:
+        return found
     array = image.array if isinstance(image, Image) else image
     if not isinstance(array, _np.ndarray):
         raise TypeError(
