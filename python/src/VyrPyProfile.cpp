@@ -7,6 +7,7 @@
 
 #include <vyr/VyrNearestPixel.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -367,6 +368,13 @@ std::vector<SLineReduction>& LineReductions() {
   return *reductions;
 }
 
+// The byte order character of the machine's own order, as numpy spells it
+// where it does not write '='.
+constexpr char NativeOrder() noexcept { return std::endian::native == std::endian::little ? '<' : '>'; }
+
+// True for a dtype byte order that is the machine's.
+constexpr bool IsNativeOrder(char order) noexcept { return order == '=' || order == '|' || order == NativeOrder(); }
+
 // A Python int or float (a float subclass such as numpy.float64 too) as a
 // double, as float() gives it; false for anything else.
 bool QuickReal(py::handle value, double* out) {
@@ -399,7 +407,7 @@ bool QuickPoint(py::handle value, double* row, double* col) {
     const py::detail::PyArray_Proxy* a = py::detail::array_proxy(p);
     const auto* descr = py::detail::array_descriptor_proxy(a->descr);
     if (a->nd == 1 && a->dimensions[0] == 2 && descr->type_num == py::detail::npy_api::NPY_DOUBLE_ &&
-        descr->byteorder == '=') {
+        IsNativeOrder(descr->byteorder)) {
       *row = *reinterpret_cast<const double*>(a->data);
       *col = *reinterpret_cast<const double*>(a->data + a->strides[0]);
       return true;
@@ -425,7 +433,9 @@ int TapIndex(EVyrPixelType type) {
 EVyrPixelType QuickArrayType(py::handle array) {
   const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array.ptr());
   const auto* descr = py::detail::array_descriptor_proxy(a->descr);
-  if (descr->byteorder != '=' && descr->byteorder != '|') {
+  // numpy keeps the machine's own order spelt out ('<' here) where a dtype
+  // was made with newbyteorder.
+  if (!IsNativeOrder(descr->byteorder)) {
     return VYR_PIXEL_NONE;
   }
   if (a->nd != 2 && !(a->nd == 3 && a->dimensions[2] >= 1 && a->dimensions[2] <= CVyrImage::kMaxChannels)) {

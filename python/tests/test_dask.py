@@ -271,7 +271,7 @@ def test_read_stack_indexes_its_pages_as_numpy_does(vd, rng, tmp_path, case):
     ]
     for key in keys:
         got = pages[key]
-        assert got.dtype == pixels.dtype and np.array_equal(got, pixels[key]), key
+        assert got.dtype == pixels.dtype and got.dtype.byteorder == "=" and np.array_equal(got, pixels[key]), key
     # Uncompressed pages are read straight from the file, compressed ones through tifffile.
     assert isinstance(pages._local.pages, vd._ContiguousPages) == (case != "compressed pages")
 

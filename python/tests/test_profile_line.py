@@ -337,3 +337,31 @@ def test_the_common_calls_take_the_quick_reading(images):
     # A reduction it does not know, or None: the Python path.
     assert module._quick(image, (1, 1), (5, 5), 1, None, "reflect", 0.0, np.std, False) is NotImplemented
     assert module._quick(image, (1, 1), (5, 5), 1, None, "reflect", 0.0, None, False) is NotImplemented
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: np.ones((20, 30), np.uint16),
+        lambda: np.ones((20, 30), np.dtype("uint16").newbyteorder("<" if np.little_endian else ">")),  # native, spelt out
+        lambda: np.ones((20, 30), np.int32),  # read as a float64 copy, on the Python path
+        lambda: np.ones((20, 30), bool),
+    ],
+    ids=["uint16", "native byte order named", "int32", "bool"],
+)
+def test_a_profiled_array_is_freed_without_the_garbage_collector(make):
+    import gc
+    import weakref
+
+    array = make()
+    gone = weakref.ref(array)
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        vs.profile_line(array, (1, 2), (15, 25), linewidth=3)
+        vs.profile_line(array, (1, 2), (15, 25), reduce_func=None)
+        del array
+        assert gone() is None  # no reference cycle holds it
+    finally:
+        if enabled:
+            gc.enable()

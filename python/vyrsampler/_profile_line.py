@@ -309,19 +309,24 @@ def profile_line(
         targets = [work]
     channel_axis = array.ndim == 3
 
-    def core(reduce_code, out_dtype, normal=None):
-        pieces = [
-            _ext._profile_line(t, src_col, src_row, dst_col, dst_row, length, normal, linewidth, reduce_code, order,
-                               mode_code, cval, tap, out_dtype)
-            for t in targets
-        ]
-        if pieces[0] is None:
+    def core(reduce_code, out_dtype):
+        # Not recursive: a closure that names itself is a reference cycle,
+        # which would hold the image until the garbage collector runs.
+        normal = None
+        while True:
+            pieces = [
+                _ext._profile_line(t, src_col, src_row, dst_col, dst_row, length, normal, linewidth, reduce_code,
+                                   order, mode_code, cval, tap, out_dtype)
+                for t in targets
+            ]
+            if pieces[0] is not None:
+                break
             # A line whose length lies within a rounding of a whole number,
             # where the library's square root and numpy's hypot count one
             # sample apart: numpy's count, and the band laid across the line
             # as scikit-image lays it, by arctan2, sine and cosine.
             theta = _np.arctan2(d_row, d_col)
-            return core(reduce_code, out_dtype, (-_np.sin(-theta), -_np.cos(theta)))
+            normal = (-_np.sin(-theta), -_np.cos(theta))
         if len(pieces) == 1:
             return pieces[0]
         return _np.concatenate(pieces, axis=0 if reduce_code is _Reduce.NONE else 1)

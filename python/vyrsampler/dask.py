@@ -310,6 +310,8 @@ class _ContiguousPages:
         self.fd, self.offset, self.shape = fd, offset, tuple(shape)
         self.lead = len(self.shape) - frame_ndim
         self.file_dtype = np.dtype(file_dtype)
+        if self.file_dtype.isnative:  # '=', not the order spelt out, as tifffile gives it
+            self.file_dtype = self.file_dtype.newbyteorder("=")
         self.frame_bytes = self.file_dtype.itemsize * math.prod(self.shape[self.lead :])
 
     def _read(self, view, position):
