@@ -17,6 +17,10 @@ Each configuration runs in a fresh process: dask's threaded scheduler with
 processes of one thread. The file is read once before the runs, so every
 run reads it from the page cache.
 
+A first row times a plain loop over tifffile's pages (page.asarray(), then
+the same profile; no dask), and every run's "vs loop" is its wall time over
+that loop's.
+
 Printed per run: the wall time of the computation, the fastest of three
 (a cluster's start and a first computation of a few chunks, for the
 workers' imports and opening the file, excluded; the start shown apart),
@@ -120,8 +124,24 @@ def run_one(source, mode, workers, path, size, pages_per_chunk):
     import vyrsampler as vs
     import vyrsampler.dask as vd
 
-    stack = open_stack(source, path, pages_per_chunk)
     figures = {"startup": 0.0, "walls": {}}
+    if source == "loop":
+        # No dask: tifffile's pages one after another, each profiled.
+        stack = open_stack("memmap", path, pages_per_chunk)
+        with tifffile.TiffFile(path) as tif:
+            for name, (_, reference) in workloads(vd, vs, stack, size).items():
+                walls = []
+                for _ in range(REPEAT):
+                    t0 = time.perf_counter()
+                    result = np.stack([reference(page.asarray()) for page in tif.pages])
+                    walls.append(time.perf_counter() - t0)
+                figures["walls"][name] = min(walls)
+                assert np.array_equal(result[0], reference(tifffile.imread(path, key=0))), name
+        figures["self_kib"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        figures["children_kib"] = 0
+        print(json.dumps(figures))
+        return
+    stack = open_stack(source, path, pages_per_chunk)
     client = cluster = None
     if mode == "processes":
         from distributed import Client, LocalCluster
@@ -230,6 +250,7 @@ def main():
     parser.add_argument("--dir", help="where to write the stack (default: a temporary folder)")
     parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4])
     parser.add_argument("--pages-per-chunk", type=int, default=PAGES_PER_CHUNK)
+    parser.add_argument("--schedulers", nargs="+", default=["threads", "processes"], choices=["threads", "processes"])
     parser.add_argument("--run", nargs=4, metavar=("SOURCE", "MODE", "WORKERS", "PATH"), help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.run:
@@ -247,21 +268,29 @@ def main():
         print(f"{os.cpu_count()} cores; stack {frames} x {args.size} x {args.size} uint16, {size_mib:.0f} MiB "
               f"(written in {written:.1f} s), {args.pages_per_chunk} pages a chunk, read from the page cache")
         print(f"{'source':<10} {'workload':<13} {'scheduler':<9} {'workers':>7} {'wall s':>6} {'frames/s':>8} "
-              f"{'speed-up':>8} {'tree anon MiB':>13} {'max RSS MiB':>11} {'start s':>7}")
-        for source in ("read_stack", "memmap"):
-            for mode in ("threads", "processes"):
-                base = {}
-                for workers in args.workers:
-                    figures = measure(source, mode, workers, path, args.size, args.pages_per_chunk)
-                    largest = max(figures["self_kib"], figures["children_kib"]) / 1024
-                    for name, wall in figures["walls"].items():
-                        base.setdefault(name, wall)
-                        print(
-                            f"{source:<10} {name:<13} {mode:<9} {workers:>7} {wall:>6.2f} {frames / wall:>8.0f} "
-                            f"{base[name] / wall:>8.2f} {figures['tree_kib'] / 1024:>13.0f} {largest:>11.0f} "
-                            f"{figures['startup']:>7.2f}",
-                            flush=True,
-                        )
+              f"{'speed-up':>8} {'vs loop':>7} {'tree anon MiB':>13} {'max RSS MiB':>11} {'start s':>7}")
+        # "vs loop": the wall time against a plain loop over tifffile's
+        # pages (page.asarray(), then the same profile), no dask: at or
+        # below 1.0 read_stack reads a page as fast as tifffile does.
+        runs = [("loop", "none", 1)] + [
+            (source, mode, workers)
+            for source in ("read_stack", "memmap")
+            for mode in args.schedulers
+            for workers in args.workers
+        ]
+        base, loop = {}, {}
+        for source, mode, workers in runs:
+            figures = measure(source, mode, workers, path, args.size, args.pages_per_chunk)
+            largest = max(figures["self_kib"], figures["children_kib"]) / 1024
+            for name, wall in figures["walls"].items():
+                loop.setdefault(name, wall)
+                base.setdefault((source, mode, name), wall)
+                print(
+                    f"{source:<10} {name:<13} {mode:<9} {workers:>7} {wall:>6.2f} {frames / wall:>8.0f} "
+                    f"{base[source, mode, name] / wall:>8.2f} {wall / loop[name]:>7.2f} "
+                    f"{figures['tree_kib'] / 1024:>13.0f} {largest:>11.0f} {figures['startup']:>7.2f}",
+                    flush=True,
+                )
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
