@@ -17,7 +17,9 @@ Each configuration runs in a fresh process: dask's threaded scheduler with
 processes of one thread. The file is read once before the runs, so every
 run reads it from the page cache.
 
-A first row times a plain loop over tifffile's pages (page.asarray(), then
+First one page read by read_stack's reader against tifffile's
+page.asarray() (every page once, interleaved rounds, the ratio printed).
+A first row of the table times a plain loop over tifffile's pages (page.asarray(), then
 the same profile; no dask), and every run's "vs loop" is its wall time over
 that loop's.
 
@@ -242,6 +244,30 @@ def measure(source, mode, workers, path, size, pages_per_chunk):
     return figures
 
 
+def page_times(path, frames):
+    """One page read by read_stack's reader against tifffile's page.asarray(), in interleaved rounds."""
+    import tifffile
+
+    import vyrsampler.dask as vd
+
+    with tifffile.TiffFile(path) as tif:
+        series = tif.series[0]
+        pages = vd._TiffPages(path, 0, series.shape, series.dtype, vd._identity(os.stat(path)))
+        ours = theirs = float("inf")
+        for _ in range(5):
+            t0 = time.perf_counter()
+            for k in range(frames):
+                pages[k : k + 1]
+            ours = min(ours, (time.perf_counter() - t0) / frames)
+            t0 = time.perf_counter()
+            for k in range(frames):
+                tif.pages[k].asarray()
+            theirs = min(theirs, (time.perf_counter() - t0) / frames)
+        assert np.array_equal(pages[frames - 1 : frames][0], tif.pages[frames - 1].asarray())
+    print(f"one page: read_stack's reader {ours * 1e3:.3f} ms, page.asarray() {theirs * 1e3:.3f} ms, "
+          f"ratio {ours / theirs:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="200 frames, for a smoke run")
@@ -267,6 +293,7 @@ def main():
         size_mib = os.path.getsize(path) / 2**20
         print(f"{os.cpu_count()} cores; stack {frames} x {args.size} x {args.size} uint16, {size_mib:.0f} MiB "
               f"(written in {written:.1f} s), {args.pages_per_chunk} pages a chunk, read from the page cache")
+        page_times(path, frames)
         print(f"{'source':<10} {'workload':<13} {'scheduler':<9} {'workers':>7} {'wall s':>6} {'frames/s':>8} "
               f"{'speed-up':>8} {'vs loop':>7} {'tree anon MiB':>13} {'max RSS MiB':>11} {'start s':>7}")
         # "vs loop": the wall time against a plain loop over tifffile's
