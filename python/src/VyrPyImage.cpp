@@ -114,7 +114,7 @@ std::uint64_t Digest(const std::uint8_t* bytes, std::size_t count, std::uint64_t
 } // namespace
 
 CVyrPyImage::CVyrPyImage(const py::object& array, bool copy)
-    : m_Array(CheckIsArray(array)), m_bChannelAxis(m_Array.ndim() == 3), m_Profiler(&m_Image),
+    : m_Array(CheckIsArray(array)), m_bChannelAxis(m_Array.ndim() == 3), m_bCopyAsked(copy), m_Profiler(&m_Image),
       m_nAppliedLimit(g_nCoefficientCacheLimit.load()) {
   m_Profiler.SetCoefficientCacheLimit(m_nAppliedLimit.load());
   const EVyrPixelType type = vyrpy::PixelTypeOf(m_Array.dtype(), "an image");

@@ -65,6 +65,8 @@ public:
   bool HasChannelAxis() const noexcept { return m_bChannelAxis; }
   /// True when the image reads a copy of the array taken when it was made.
   bool IsCopied() const noexcept { return !m_Copied.empty(); }
+  /// True when the image was made with copy=True.
+  bool IsCopyAsked() const noexcept { return m_bCopyAsked; }
 
   /// Raises ValueError, with a message that begins `prefix` `name` (as in
   /// "cannot inject into this " "Line"), unless the array has the memory,
@@ -106,6 +108,7 @@ private:
   py::array m_Copy;
   CVyrImage m_Image;
   bool m_bChannelAxis;
+  bool m_bCopyAsked;
   std::unique_ptr<CVyrPyPixelLock> m_pPixelLock;
   CVyrProfiler m_Profiler;
   std::atomic<std::uint64_t> m_nAppliedLimit;

@@ -1,4 +1,6 @@
 """An Image keeps its cubic coefficients across profiles, and drops them when its pixels change."""
+import copy
+
 import numpy as np
 import pytest
 
@@ -85,6 +87,11 @@ def test_an_image_of_a_copy_keeps_its_coefficients_whatever_the_array_does(pixel
     assert image._coefficient_drops == 0
     with pytest.raises(ValueError, match="copy=True"):
         vs.Line(image, (0, 0), (4, 4)).inject(1)
+    # A shallow copy reads a copy too, taken now.
+    again = copy.copy(image)
+    assert again.copied and again.array is pixels
+    pixels[0, 0] = 9
+    assert np.array_equal(vs.profile_line(again, SRC, DST, order=3), fresh(np.zeros_like(pixels)))
 
 
 def test_the_cache_limit_bounds_the_sets_every_image_keeps(pixels, limit):

@@ -4,7 +4,7 @@
 # release build that ./build.sh test made. The out-of-cache cases are sized
 # for a cache of 4 MiB here (images of 4096 x 4096, the least), not the
 # machine's. Then the Python benchmarks that compare with scipy and
-# tifffile, one short round each. About 30 seconds and 1 GB.
+# tifffile, one short round each. About 15 seconds and 1 GB.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 export VYR_BENCH_LLC_BYTES=4194304

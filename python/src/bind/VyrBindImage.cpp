@@ -29,7 +29,11 @@ void BindImage(py::module_& m) {
       .def_property_readonly("_coefficient_drops", &CVyrPyImage::GetCoefficientDrops,
                              "How many times a cubic profile found the array's pixels changed and dropped the "
                              "coefficients.")
-      .def("__copy__", [](const CVyrPyImage& image) { return std::make_unique<CVyrPyImage>(image.GetArray()); })
+      .def("__copy__",
+           [](const CVyrPyImage& image) {
+             // An image of copy=True stays one: a new copy of the same array.
+             return std::make_unique<CVyrPyImage>(image.GetArray(), image.IsCopyAsked());
+           })
       .def(
           "__deepcopy__",
           [](CVyrPyImage& image, py::dict& memo) {
