@@ -4,8 +4,10 @@
 # ours/OpenCV ratios per case (see bench/VyrOpenCvComparison.cpp). Then the
 # Python module against scikit-image and scipy (python/bench/): set_samples
 # and extraction against numpy and map_coordinates, profile_line against
-# skimage.measure.profile_line, 100-sample calls made by 8 threads, and a
-# band mostly beyond the image against map_coordinates.
+# skimage.measure.profile_line, 100-sample calls made by 8 threads, cubic
+# profiles again and again and 21-sample calls against map_coordinates, a
+# band mostly beyond the image against map_coordinates, and a TIFF stack
+# read by dask on threads against a loop of tifffile's pages.
 #
 #   scripts/bench.sh                  the comparison (a few minutes), then Python
 #   scripts/bench.sh --quick          one short round per case
@@ -37,3 +39,8 @@ for script in bench_samples.py bench_profile_line.py bench_outside.py; do
   echo "python/bench/$script"
   PYTHONPATH=build/release/python /usr/bin/python3 "python/bench/$script" "${quick[@]}"
 done
+# A 2,000-page stack read by dask on threads, against a plain loop of
+# tifffile's pages (the cluster runs: bench_dask_stack.py on its own).
+echo
+echo "python/bench/bench_dask_stack.py"
+PYTHONPATH=build/release/python /usr/bin/python3 python/bench/bench_dask_stack.py --schedulers threads "${quick[@]}"

@@ -17,6 +17,12 @@ Each configuration runs in a fresh process: dask's threaded scheduler with
 processes of one thread. The file is read once before the runs, so every
 run reads it from the page cache.
 
+First one page read by read_stack's reader against tifffile's
+page.asarray() (every page once, interleaved rounds, the ratio printed).
+A first row of the table times a plain loop over tifffile's pages (page.asarray(), then
+the same profile; no dask), and every run's "vs loop" is its wall time over
+that loop's.
+
 Printed per run: the wall time of the computation, the fastest of three
 (a cluster's start and a first computation of a few chunks, for the
 workers' imports and opening the file, excluded; the start shown apart),
@@ -120,8 +126,24 @@ def run_one(source, mode, workers, path, size, pages_per_chunk):
     import vyrsampler as vs
     import vyrsampler.dask as vd
 
-    stack = open_stack(source, path, pages_per_chunk)
     figures = {"startup": 0.0, "walls": {}}
+    if source == "loop":
+        # No dask: tifffile's pages one after another, each profiled.
+        stack = open_stack("memmap", path, pages_per_chunk)
+        with tifffile.TiffFile(path) as tif:
+            for name, (_, reference) in workloads(vd, vs, stack, size).items():
+                walls = []
+                for _ in range(REPEAT):
+                    t0 = time.perf_counter()
+                    result = np.stack([reference(page.asarray()) for page in tif.pages])
+                    walls.append(time.perf_counter() - t0)
+                figures["walls"][name] = min(walls)
+                assert np.array_equal(result[0], reference(tifffile.imread(path, key=0))), name
+        figures["self_kib"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        figures["children_kib"] = 0
+        print(json.dumps(figures))
+        return
+    stack = open_stack(source, path, pages_per_chunk)
     client = cluster = None
     if mode == "processes":
         from distributed import Client, LocalCluster
@@ -222,6 +244,30 @@ def measure(source, mode, workers, path, size, pages_per_chunk):
     return figures
 
 
+def page_times(path, frames):
+    """One page read by read_stack's reader against tifffile's page.asarray(), in interleaved rounds."""
+    import tifffile
+
+    import vyrsampler.dask as vd
+
+    with tifffile.TiffFile(path) as tif:
+        series = tif.series[0]
+        pages = vd._TiffPages(path, 0, series.shape, series.dtype, vd._identity(os.stat(path)))
+        ours = theirs = float("inf")
+        for _ in range(5):
+            t0 = time.perf_counter()
+            for k in range(frames):
+                pages[k : k + 1]
+            ours = min(ours, (time.perf_counter() - t0) / frames)
+            t0 = time.perf_counter()
+            for k in range(frames):
+                tif.pages[k].asarray()
+            theirs = min(theirs, (time.perf_counter() - t0) / frames)
+        assert np.array_equal(pages[frames - 1 : frames][0], tif.pages[frames - 1].asarray())
+    print(f"one page: read_stack's reader {ours * 1e3:.3f} ms, page.asarray() {theirs * 1e3:.3f} ms, "
+          f"ratio {ours / theirs:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="200 frames, for a smoke run")
@@ -230,6 +276,7 @@ def main():
     parser.add_argument("--dir", help="where to write the stack (default: a temporary folder)")
     parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4])
     parser.add_argument("--pages-per-chunk", type=int, default=PAGES_PER_CHUNK)
+    parser.add_argument("--schedulers", nargs="+", default=["threads", "processes"], choices=["threads", "processes"])
     parser.add_argument("--run", nargs=4, metavar=("SOURCE", "MODE", "WORKERS", "PATH"), help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.run:
@@ -246,22 +293,31 @@ def main():
         size_mib = os.path.getsize(path) / 2**20
         print(f"{os.cpu_count()} cores; stack {frames} x {args.size} x {args.size} uint16, {size_mib:.0f} MiB "
               f"(written in {written:.1f} s), {args.pages_per_chunk} pages a chunk, read from the page cache")
+        page_times(path, frames)
         print(f"{'source':<10} {'workload':<13} {'scheduler':<9} {'workers':>7} {'wall s':>6} {'frames/s':>8} "
-              f"{'speed-up':>8} {'tree anon MiB':>13} {'max RSS MiB':>11} {'start s':>7}")
-        for source in ("read_stack", "memmap"):
-            for mode in ("threads", "processes"):
-                base = {}
-                for workers in args.workers:
-                    figures = measure(source, mode, workers, path, args.size, args.pages_per_chunk)
-                    largest = max(figures["self_kib"], figures["children_kib"]) / 1024
-                    for name, wall in figures["walls"].items():
-                        base.setdefault(name, wall)
-                        print(
-                            f"{source:<10} {name:<13} {mode:<9} {workers:>7} {wall:>6.2f} {frames / wall:>8.0f} "
-                            f"{base[name] / wall:>8.2f} {figures['tree_kib'] / 1024:>13.0f} {largest:>11.0f} "
-                            f"{figures['startup']:>7.2f}",
-                            flush=True,
-                        )
+              f"{'speed-up':>8} {'vs loop':>7} {'tree anon MiB':>13} {'max RSS MiB':>11} {'start s':>7}")
+        # "vs loop": the wall time against a plain loop over tifffile's
+        # pages (page.asarray(), then the same profile), no dask: at or
+        # below 1.0 read_stack reads a page as fast as tifffile does.
+        runs = [("loop", "none", 1)] + [
+            (source, mode, workers)
+            for source in ("read_stack", "memmap")
+            for mode in args.schedulers
+            for workers in args.workers
+        ]
+        base, loop = {}, {}
+        for source, mode, workers in runs:
+            figures = measure(source, mode, workers, path, args.size, args.pages_per_chunk)
+            largest = max(figures["self_kib"], figures["children_kib"]) / 1024
+            for name, wall in figures["walls"].items():
+                loop.setdefault(name, wall)
+                base.setdefault((source, mode, name), wall)
+                print(
+                    f"{source:<10} {name:<13} {mode:<9} {workers:>7} {wall:>6.2f} {frames / wall:>8.0f} "
+                    f"{base[source, mode, name] / wall:>8.2f} {wall / loop[name]:>7.2f} "
+                    f"{figures['tree_kib'] / 1024:>13.0f} {largest:>11.0f} {figures['startup']:>7.2f}",
+                    flush=True,
+                )
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

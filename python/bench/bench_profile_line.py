@@ -11,6 +11,22 @@
    same total. Such calls keep the GIL (below the release threshold), so
    8 threads take about as long as one: the ratio shows what they cost.
 
+3. Cubic profiles again and again on one image (order 3, 1000 samples,
+   linewidth 1 and 5, 2048 x 2048 uint8): against scipy's
+   map_coordinates(prefilter=False) at the same points on coefficients
+   made once by spline_filter, i.e. the reading alone. Ours on an Image of
+   the array (it keeps the coefficients and scans the pixels for changes
+   made through the array), on an Image(copy=True) (no scan), and on the
+   plain array (coefficients made on every call); exact=True, the double
+   values scipy gives on float64 coefficients. Target: at or below 1.0.
+4. Small calls: profile_line of 21 samples (the defaults: linear, reflect,
+   mean) against map_coordinates(order=1) at the same points. Target: at
+   or below 1.0.
+
+Rows 3 and 4 are timed in interleaved rounds, ours and theirs in turn, the
+best round of each counting; for steady figures pin the process to one
+idle core (taskset -c N).
+
 Times are wall-clock, the best of a few runs, and differ between machines;
 compare within one run.
 """
@@ -88,6 +104,84 @@ def main():
         one = min(threaded(calls, 1) for _ in range(repeat))
         many = min(threaded(calls, 8) for _ in range(repeat))
         print(f"{name:>14} {one * 1e3:>9.1f} {many * 1e3:>10.1f} {many / one:>7.2f}")
+
+    cubic_rows(rng, repeat)
+    small_rows(rng, repeat)
+
+
+def interleaved(calls, rounds, number):
+    """The best time of one call of each of `calls` (a dict), timed in turn within each round."""
+    found = {name: float("inf") for name in calls}
+    for _ in range(rounds):
+        for name, call in calls.items():
+            found[name] = min(found[name], best(call, 1, number))
+    return found
+
+
+def band(src, dst, linewidth):
+    """(row, col) coordinates of a band of `linewidth` lines across src -> dst, (2, N, linewidth)."""
+    (r0, c0), (r1, c1) = src, dst
+    n = int(np.ceil(np.hypot(r1 - r0, c1 - c0) + 1))
+    length = np.hypot(r1 - r0, c1 - c0)
+    normal = np.array([c1 - c0, -(r1 - r0)]) / length  # (row, col), across the line
+    offsets = np.arange(linewidth) - (linewidth - 1) / 2
+    rows = np.linspace(r0, r1, n)[:, None] + offsets[None, :] * normal[0]
+    cols = np.linspace(c0, c1, n)[:, None] + offsets[None, :] * normal[1]
+    return np.stack([rows, cols])
+
+
+def cubic_rows(rng, repeat):
+    from scipy import ndimage
+
+    print("\n3. cubic profiles again and again (1000 samples, 2048 x 2048 uint8), us a call")
+    print(f"{'linewidth':>9} {'scipy':>8} {'Image':>8} {'ratio':>6} {'copy':>8} {'ratio':>6} {'array':>9} {'ratio':>7}")
+    image = (rng.random((2048, 2048)) * 255).astype(np.uint8)
+    coefficients = ndimage.spline_filter(image, order=3, mode="reflect", output=np.float64)
+    wrapped, copied = vs.Image(image), vs.Image(image, copy=True)
+    for linewidth in (1, 5):
+        coords = band(SRC, DST, linewidth)
+
+        def theirs():
+            ndimage.map_coordinates(coefficients, coords, order=3, mode="reflect", prefilter=False).mean(axis=1)
+
+        want = ndimage.map_coordinates(coefficients, coords, order=3, mode="reflect", prefilter=False).mean(axis=1)
+        for target in (wrapped, copied, image):
+            got = vs.profile_line(target, SRC, DST, linewidth=linewidth, order=3, exact=True)
+            assert got.shape == want.shape and np.abs(got - want).max() <= 1e-6 * 255
+        t = interleaved(
+            {
+                "scipy": theirs,
+                "Image": lambda: vs.profile_line(wrapped, SRC, DST, linewidth=linewidth, order=3, exact=True),
+                "copy": lambda: vs.profile_line(copied, SRC, DST, linewidth=linewidth, order=3, exact=True),
+            },
+            repeat,
+            50,
+        )
+        plain = best(lambda: vs.profile_line(image, SRC, DST, linewidth=linewidth, order=3, exact=True), 1, 2)
+        print(f"{linewidth:>9} {t['scipy'] * 1e6:>8.1f} {t['Image'] * 1e6:>8.1f} {t['Image'] / t['scipy']:>6.2f} "
+              f"{t['copy'] * 1e6:>8.1f} {t['copy'] / t['scipy']:>6.2f} {plain * 1e6:>9.0f} {plain / t['scipy']:>7.0f}")
+
+
+def small_rows(rng, repeat):
+    from scipy import ndimage
+
+    print("\n4. 21-sample profile_line calls against map_coordinates at the same points, us a call")
+    print(f"{'image':>8} {'map_coordinates':>15} {'profile_line':>12} {'ratio':>6}")
+    for dtype in (np.uint8, np.float32):
+        image = (rng.random((2048, 2048)) * 255).astype(dtype)
+        src, dst = (100.5, 200.25), (112.5, 215.25)  # hypot(12, 15) = 19.2: 21 samples
+        coords = band(src, dst, 1)[:, :, 0]
+        assert len(vs.profile_line(image, src, dst)) == coords.shape[1] == 21
+        t = interleaved(
+            {
+                "theirs": lambda: ndimage.map_coordinates(image, coords, order=1, mode="reflect"),
+                "ours": lambda: vs.profile_line(image, src, dst),
+            },
+            repeat,
+            2000,
+        )
+        print(f"{np.dtype(dtype).name:>8} {t['theirs'] * 1e6:>15.2f} {t['ours'] * 1e6:>12.2f} "
+              f"{t['ours'] / t['theirs']:>6.2f}")
 
 
 if __name__ == "__main__":

@@ -78,9 +78,45 @@ py::object WeakRef(const py::handle& array) {
 
 const py::detail::PyArray_Proxy* Proxy(const py::handle& array) { return py::detail::array_proxy(array.ptr()); }
 
+// The coefficient cache limit every image's profiler follows.
+std::atomic<std::uint64_t> g_nCoefficientCacheLimit{CVyrProfiler::kDefaultCoefficientCacheLimit};
+
+// A 64-bit digest of `bytes` bytes, eight independent lanes of
+// multiply-xor so that the scan runs at memory speed; every bit of every
+// byte reaches the result.
+std::uint64_t Digest(const std::uint8_t* bytes, std::size_t count, std::uint64_t seed) noexcept {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t lane[8];
+  std::uint64_t start = seed;
+  for (std::uint64_t& v : lane) {
+    v = start;
+    start += std::uint64_t{0xD6E8FEB86659FD93};
+  }
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes + i + 8 * k, 8);
+      lane[k] = (lane[k] ^ w) * kMul;
+    }
+  }
+  for (; i < count; ++i) {
+    lane[i % 8] = (lane[i % 8] ^ bytes[i]) * kMul;
+  }
+  std::uint64_t h = count;
+  for (std::uint64_t v : lane) {
+    h = (h ^ (v ^ (v >> 31))) * kMul;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 } // namespace
 
-CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array)), m_bChannelAxis(m_Array.ndim() == 3) {
+CVyrPyImage::CVyrPyImage(const py::object& array, bool copy)
+    : m_Array(CheckIsArray(array)), m_bChannelAxis(m_Array.ndim() == 3), m_bCopyAsked(copy), m_Profiler(&m_Image),
+      m_nAppliedLimit(g_nCoefficientCacheLimit.load()) {
+  m_Profiler.SetCoefficientCacheLimit(m_nAppliedLimit.load());
   const EVyrPixelType type = vyrpy::PixelTypeOf(m_Array.dtype(), "an image");
   const py::ssize_t ndim = m_Array.ndim();
   if (ndim != 2 && ndim != 3) {
@@ -97,8 +133,14 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
   const int width = CheckSize(m_Array.shape(1), "width");
 
   py::array pixels = m_Array;
-  SStrides strides = DescribableStrides(m_Array, width, height, channels);
-  if (strides.row == 0) {
+  SStrides strides = copy ? SStrides{0, 0} : DescribableStrides(m_Array, width, height, channels);
+  if (copy) {
+    m_Copied = "copy=True";
+    m_Copy = m_Array.attr("copy")("C");
+    pixels = m_Copy;
+    strides.pixel = static_cast<std::ptrdiff_t>(channels) * m_Copy.itemsize();
+    strides.row = static_cast<std::ptrdiff_t>(width) * strides.pixel;
+  } else if (strides.row == 0) {
     m_Copied = "strides " + Tuple(m_Array.strides(), ndim) + " of a " + vyrpy::Str(m_Array.dtype()) +
                " array of shape " + Tuple(m_Array.shape(), ndim);
     if (reinterpret_cast<std::uintptr_t>(m_Array.data()) % static_cast<std::uintptr_t>(m_Array.itemsize()) != 0) {
@@ -113,6 +155,7 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
   // copies before it gets here. Packed rows take the block kernels.
   void* data = const_cast<void*>(pixels.data());
   const auto pixelBytes = static_cast<std::ptrdiff_t>(channels) * pixels.itemsize();
+  m_nPixelBytes = static_cast<std::size_t>(pixelBytes);
   const bool packed = strides.pixel == pixelBytes && strides.row >= static_cast<std::ptrdiff_t>(width) * pixelBytes;
   const CVyrImage::ERR_TYPE err =
       packed ? m_Image.Attach(data, width, height, strides.row, type, channels)
@@ -148,6 +191,40 @@ CVyrPyImage::CVyrPyImage(const py::object& array) : m_Array(CheckIsArray(array))
 }
 
 CVyrPyImage::~CVyrPyImage() = default;
+
+void CVyrPyImage::SetCoefficientCacheLimit(std::uint64_t bytes) noexcept { g_nCoefficientCacheLimit = bytes; }
+
+std::uint64_t CVyrPyImage::GetCoefficientCacheLimit() noexcept { return g_nCoefficientCacheLimit; }
+
+const CVyrProfiler& CVyrPyImage::GetProfiler() noexcept {
+  const std::uint64_t limit = g_nCoefficientCacheLimit;
+  if (m_nAppliedLimit.exchange(limit) != limit) {
+    m_Profiler.SetCoefficientCacheLimit(limit);
+  }
+  return m_Profiler;
+}
+
+void CVyrPyImage::CheckCoefficients() noexcept {
+  if (IsCopied()) {
+    return;
+  }
+  const CVyrImage& image = m_Image;
+  const auto* first = static_cast<const std::uint8_t*>(image.GetData());
+  const std::size_t pixelBytes = m_nPixelBytes;
+  const auto rowBytes =
+      static_cast<std::size_t>(image.GetWidth() - 1) * static_cast<std::size_t>(image.GetPixelStride()) + pixelBytes;
+  std::uint64_t digest = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    digest = Digest(first + static_cast<std::ptrdiff_t>(y) * image.GetStride(), rowBytes, digest);
+  }
+  std::lock_guard<std::mutex> guard(m_DigestLock);
+  if (m_bDigestKnown && digest != m_nDigest) {
+    m_Profiler.ReleaseCoefficients();
+    ++m_nDrops;
+  }
+  m_nDigest = digest;
+  m_bDigestKnown = true;
+}
 
 void CVyrPyImage::CheckArray(bool writing, const char* prefix, const char* name) const {
   if (IsCopied()) {

@@ -17,14 +17,26 @@
 // Every call checks the array again (CheckArray): memory, shape, strides or
 // dtype changed under the image raise ValueError instead of reading memory
 // the array no longer owns.
+//
+// The image keeps the cubic spline coefficients of its profiles (its
+// profiler's bounded cache, SetCoefficientCacheLimit). Writes through the
+// image give it a new stamp, which drops them; writes through the numpy
+// array are not seen by the stamp, so before a cubic read of a wrapped array
+// the pixels' digest is compared with the one the coefficients were made of
+// (CheckCoefficients). An image that reads a copy (copy=True, or a layout it
+// cannot describe) skips that scan: nothing but the image writes its copy.
 #pragma once
 
 #include "VyrPyConvert.h"
 #include "VyrPyPixelLock.h"
 
 #include <vyr/VyrImage.h>
+#include <vyr/VyrProfiler.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +47,8 @@ public:
   /// (height, width, channels 1 to 4) of uint8, uint16, float32 or float64 in
   /// the machine's byte order. TypeError for another object or dtype;
   /// ValueError for another shape or an empty array.
-  explicit CVyrPyImage(const py::object& array);
+  /// `copy` reads a C-contiguous copy taken now, whatever the layout.
+  explicit CVyrPyImage(const py::object& array, bool copy = false);
   CVyrPyImage(const CVyrPyImage&) = delete;
   CVyrPyImage& operator=(const CVyrPyImage&) = delete;
   ~CVyrPyImage();
@@ -52,6 +65,8 @@ public:
   bool HasChannelAxis() const noexcept { return m_bChannelAxis; }
   /// True when the image reads a copy of the array taken when it was made.
   bool IsCopied() const noexcept { return !m_Copied.empty(); }
+  /// True when the image was made with copy=True.
+  bool IsCopyAsked() const noexcept { return m_bCopyAsked; }
 
   /// Raises ValueError, with a message that begins `prefix` `name` (as in
   /// "cannot inject into this " "Line"), unless the array has the memory,
@@ -63,6 +78,23 @@ public:
   /// Extractions hold it shared, injections exclusively; it is shared with
   /// every image on the same memory.
   CVyrPyPixelLock& GetPixelLock() noexcept { return *m_pPixelLock; }
+
+  /// The profiler of the image's profiles, which keeps their cubic
+  /// coefficients; its cache limit follows SetCoefficientCacheLimit.
+  const CVyrProfiler& GetProfiler() noexcept;
+  /// Before a cubic read, with the pixel lock held shared: drops the kept
+  /// coefficients unless the pixels have the digest they had at the last
+  /// cubic read (scanned for a wrapped array, not for a copy). Needs no GIL.
+  void CheckCoefficients() noexcept;
+  /// Bytes of the cubic coefficients kept now.
+  std::uint64_t GetCoefficientBytes() const noexcept { return m_Profiler.GetCoefficientCacheBytes(); }
+  /// How many times CheckCoefficients found the pixels changed.
+  std::uint64_t GetCoefficientDrops() const noexcept { return m_nDrops; }
+
+  /// Bytes every image's profiler may keep of cubic coefficients (the
+  /// profile layer's coefficient cache limit; by default its own).
+  static void SetCoefficientCacheLimit(std::uint64_t bytes) noexcept;
+  static std::uint64_t GetCoefficientCacheLimit() noexcept;
 
   /// A new C-contiguous array of the pixels the image reads, copied under
   /// the pixel lock, so no injection in another thread is half in it.
@@ -76,7 +108,16 @@ private:
   py::array m_Copy;
   CVyrImage m_Image;
   bool m_bChannelAxis;
+  bool m_bCopyAsked;
   std::unique_ptr<CVyrPyPixelLock> m_pPixelLock;
+  CVyrProfiler m_Profiler;
+  std::atomic<std::uint64_t> m_nAppliedLimit;
+  // The digest of the pixels at the last cubic read of a wrapped array.
+  std::mutex m_DigestLock;
+  std::uint64_t m_nDigest = 0;
+  bool m_bDigestKnown = false;
+  std::atomic<std::uint64_t> m_nDrops{0};
+  std::size_t m_nPixelBytes = 0;
 
   // The wrapped array as it was: CheckArray compares.
   const void* m_pData = nullptr;

@@ -75,6 +75,10 @@ array : numpy.ndarray
     channels, of dtype uint8, uint16, float32 or float64 in the machine's
     byte order. The image reads and writes this array itself and keeps it
     alive; a read-only array can be profiled but not injected into.
+copy : bool, keyword only
+    True reads a C-contiguous copy of the array taken now, as for a layout
+    it cannot describe: later changes of the array are not seen, injection
+    is refused, and cubic profiles skip the scan of the pixels below.
 
 Raises
 ------
@@ -98,6 +102,17 @@ which.
 The array is checked on every call: once its memory, shape, strides or
 dtype changed under the image (``a.data = ...``, ``a.shape = ...``), the
 calls raise ValueError; numpy refuses to resize it while the image lives.
+
+Cubic profiles (order 3) read the image's spline coefficients, which the
+image keeps for the next ones (one set by default, more within
+``set_coefficient_cache_limit``; `coefficient_bytes` tells what is kept):
+they are made once, not on every call. Injections through the image drop
+them. Writes through the numpy array are seen too: before each cubic
+profile of a wrapped array the image compares a 64-bit digest of its pixels
+with the one its coefficients were made of (a scan of the pixels, far
+cheaper than making the coefficients, but as long as the image); an image
+that reads a copy skips that scan. A plain array passed to ``profile_line``
+is wrapped anew on each call and keeps nothing: wrap it in an Image once.
 
 Images of the same memory (two Images of one array, overlapping views,
 ``copy.copy``) share one pixel lock: an injection through one never meets

@@ -7,6 +7,7 @@
 
 #include <vyr/VyrNearestPixel.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,7 +15,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -246,10 +249,12 @@ CVyrProfiler::ERR_TYPE ReadProfile(CVyrPyImage& image, const CVyrProfilePath& pa
                                    CVyrPyGil& gil, CVyrProfileValues* out) {
   std::shared_lock<CVyrPyPixelLock> reading(image.GetPixelLock(), std::defer_lock);
   gil.Acquire(reading);
-  // A profiler per call: the pixels of a numpy array change without the
-  // image knowing, so spline coefficients are never kept across calls.
-  const CVyrProfiler profiler(image.GetImage());
-  return profiler.Profile(path, options, out);
+  // The image's profiler keeps the cubic coefficients; the image first
+  // drops them if the array's pixels changed without it.
+  if (options.order == 3) {
+    image.CheckCoefficients();
+  }
+  return image.GetProfiler().Profile(path, options, out);
 }
 
 void ThrowProfileError(const char* name, CVyrProfiler::ERR_TYPE err) {
@@ -353,6 +358,195 @@ py::object ProfileLine(const py::object& imageObject, double x0, double y0, doub
   const std::vector<py::ssize_t> shape =
       image.HasChannelAxis() ? std::vector<py::ssize_t>{n, channels} : std::vector<py::ssize_t>{n};
   return ValuesArray(values, out, ELayout::kSamples, shape);
+}
+
+namespace {
+
+std::vector<SLineReduction>& LineReductions() {
+  // Never destroyed: the objects would outlive the interpreter's exit.
+  static auto* reductions = new std::vector<SLineReduction>();
+  return *reductions;
+}
+
+// The byte order character of the machine's own order, as numpy spells it
+// where it does not write '='.
+constexpr char NativeOrder() noexcept { return std::endian::native == std::endian::little ? '<' : '>'; }
+
+// True for a dtype byte order that is the machine's.
+constexpr bool IsNativeOrder(char order) noexcept { return order == '=' || order == '|' || order == NativeOrder(); }
+
+// A Python int or float (a float subclass such as numpy.float64 too) as a
+// double, as float() gives it; false for anything else.
+bool QuickReal(py::handle value, double* out) {
+  if (PyFloat_Check(value.ptr())) {
+    *out = PyFloat_AS_DOUBLE(value.ptr());
+    return true;
+  }
+  if (PyLong_CheckExact(value.ptr())) {
+    const double v = PyLong_AsDouble(value.ptr());
+    if (v == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    *out = v;
+    return true;
+  }
+  return false;
+}
+
+// A point (row, col): a tuple or list of two numbers, or a float64 array of two.
+bool QuickPoint(py::handle value, double* row, double* col) {
+  PyObject* p = value.ptr();
+  if (PyTuple_CheckExact(p) && PyTuple_GET_SIZE(p) == 2) {
+    return QuickReal(PyTuple_GET_ITEM(p, 0), row) && QuickReal(PyTuple_GET_ITEM(p, 1), col);
+  }
+  if (PyList_CheckExact(p) && PyList_GET_SIZE(p) == 2) {
+    return QuickReal(PyList_GET_ITEM(p, 0), row) && QuickReal(PyList_GET_ITEM(p, 1), col);
+  }
+  if (py::isinstance<py::array>(value)) {
+    const py::detail::PyArray_Proxy* a = py::detail::array_proxy(p);
+    const auto* descr = py::detail::array_descriptor_proxy(a->descr);
+    if (a->nd == 1 && a->dimensions[0] == 2 && descr->type_num == py::detail::npy_api::NPY_DOUBLE_ &&
+        IsNativeOrder(descr->byteorder)) {
+      *row = *reinterpret_cast<const double*>(a->data);
+      *col = *reinterpret_cast<const double*>(a->data + a->strides[0]);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The index of a tap type in SLineReduction::dtypes, or -1.
+int TapIndex(EVyrPixelType type) {
+  switch (type) {
+  case VYR_PIXEL_U8: return 0;
+  case VYR_PIXEL_U16: return 1;
+  case VYR_PIXEL_F32: return 2;
+  case VYR_PIXEL_F64: return 3;
+  default: return -1;
+  }
+}
+
+// The tap type of a native uint8, uint16, float32 or float64 array of 2
+// dimensions, or 3 of 1 to kMaxChannels channels, none of them empty or too
+// long; VYR_PIXEL_NONE for any other.
+EVyrPixelType QuickArrayType(py::handle array) {
+  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array.ptr());
+  const auto* descr = py::detail::array_descriptor_proxy(a->descr);
+  // numpy keeps the machine's own order spelt out ('<' here) where a dtype
+  // was made with newbyteorder.
+  if (!IsNativeOrder(descr->byteorder)) {
+    return VYR_PIXEL_NONE;
+  }
+  if (a->nd != 2 && !(a->nd == 3 && a->dimensions[2] >= 1 && a->dimensions[2] <= CVyrImage::kMaxChannels)) {
+    return VYR_PIXEL_NONE;
+  }
+  for (int axis = 0; axis < 2; ++axis) {
+    if (a->dimensions[axis] < 1 || a->dimensions[axis] > std::numeric_limits<int>::max()) {
+      return VYR_PIXEL_NONE;
+    }
+  }
+  using Api = py::detail::npy_api;
+  switch (descr->type_num) {
+  case Api::NPY_UBYTE_: return VYR_PIXEL_U8;
+  case Api::NPY_USHORT_: return VYR_PIXEL_U16;
+  case Api::NPY_FLOAT_: return VYR_PIXEL_F32;
+  case Api::NPY_DOUBLE_: return VYR_PIXEL_F64;
+  default: return VYR_PIXEL_NONE;
+  }
+}
+
+// A mode name as profile_line takes it (scikit-image's and scipy's names).
+bool QuickMode(py::handle mode, EVyrBorderMode* out) {
+  if (!PyUnicode_CheckExact(mode.ptr())) {
+    return false;
+  }
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(mode.ptr(), &size);
+  if (text == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  static const std::pair<std::string_view, EVyrBorderMode> kModes[] = {
+      {"reflect", VYR_BORDER_REFLECT}, {"constant", VYR_BORDER_CONSTANT}, {"grid-constant", VYR_BORDER_CONSTANT},
+      {"nearest", VYR_BORDER_NEAREST}, {"mirror", VYR_BORDER_MIRROR},     {"grid-mirror", VYR_BORDER_REFLECT},
+      {"wrap", VYR_BORDER_WRAP},       {"grid-wrap", VYR_BORDER_WRAP},
+  };
+  const std::string_view name(text, static_cast<std::size_t>(size));
+  for (const auto& [known, value] : kModes) {
+    if (name == known) {
+      *out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+void SetLineReductions(std::vector<SLineReduction> reductions) { LineReductions() = std::move(reductions); }
+
+py::object QuickProfileLine(py::handle image, py::handle src, py::handle dst, py::handle linewidth, py::handle order,
+                            py::handle mode, py::handle cval, py::handle reduce, py::handle exact) {
+  const py::object declined = py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  EVyrPixelType type = VYR_PIXEL_NONE;
+  if (py::isinstance<CVyrPyImage>(image)) {
+    type = image.cast<CVyrPyImage*>()->GetPixelType();
+  } else if (py::isinstance<py::array>(image)) {
+    type = QuickArrayType(image);
+  }
+  const int tapIndex = TapIndex(type);
+  double srcRow = 0.0, srcCol = 0.0, dstRow = 0.0, dstCol = 0.0, value = 0.0;
+  EVyrBorderMode border = VYR_BORDER_REFLECT;
+  if (tapIndex < 0 || !QuickPoint(src, &srcRow, &srcCol) || !QuickPoint(dst, &dstRow, &dstCol) ||
+      !PyLong_CheckExact(linewidth.ptr()) || !QuickMode(mode, &border) || !QuickReal(cval, &value) ||
+      (exact.ptr() != Py_True && exact.ptr() != Py_False)) {
+    return declined;
+  }
+  int overflow = 0;
+  const long width = PyLong_AsLongAndOverflow(linewidth.ptr(), &overflow);
+  if (overflow != 0 || width < 1) {
+    return declined;
+  }
+  long readOrder = 1;
+  if (!order.is_none()) {
+    if (!PyLong_CheckExact(order.ptr())) {
+      return declined;
+    }
+    readOrder = PyLong_AsLongAndOverflow(order.ptr(), &overflow);
+    if (overflow != 0 || (readOrder != 0 && readOrder != 1 && readOrder != 3)) {
+      return declined;
+    }
+  }
+  // scipy pads a cubic constant read with cval stored in the image's dtype:
+  // the Python path casts it.
+  if (readOrder == 3 && border == VYR_BORDER_CONSTANT && type != VYR_PIXEL_F64) {
+    return declined;
+  }
+  const SLineReduction* reduction = nullptr;
+  for (const SLineReduction& r : LineReductions()) {
+    if (r.function.ptr() == reduce.ptr()) {
+      reduction = &r;
+      break;
+    }
+  }
+  if (reduction == nullptr) {
+    return declined;
+  }
+  // The sample count as numpy counts it: ceil(hypot(d_row, d_col) + 1).
+  const double count = std::ceil(std::hypot(dstRow - srcRow, dstCol - srcCol) + 1.0);
+  const auto limit = static_cast<double>(CVyrProfiler::kMaxPoints);
+  if (!(count <= limit) || count * static_cast<double>(width) > limit) {
+    return declined;
+  }
+  const bool exactValues = exact.ptr() == Py_True;
+  static const py::dtype kFloat64 = py::dtype::of<double>();
+  const py::dtype& dtype = exactValues ? kFloat64 : reduction->dtypes[tapIndex];
+  py::object result =
+      ProfileLine(py::reinterpret_borrow<py::object>(image), srcCol, srcRow, dstCol, dstRow,
+                  static_cast<unsigned int>(count), std::nullopt, static_cast<int>(width), reduction->reduce,
+                  static_cast<int>(readOrder), border, value, exactValues ? VYR_PIXEL_F64 : type, dtype);
+  return result.is_none() ? declined : result;
 }
 
 } // namespace vyrpy

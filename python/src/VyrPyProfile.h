@@ -89,4 +89,26 @@ py::object ProfileLine(const py::object& image, double x0, double y0, double x1,
                        const std::optional<TVyrPhsPoint>& normal, int width, EVyrReduce reduce, int order,
                        EVyrBorderMode mode, double cval, EVyrPixelType tap, const py::dtype& dtype);
 
+/// A reduction profile_line runs itself: the Python function, its code, and
+/// the dtype numpy's reduction gives for taps of uint8, uint16, float32 and
+/// float64 (in that order).
+struct SLineReduction {
+  py::object function;
+  EVyrReduce reduce;
+  py::dtype dtypes[4];
+};
+
+/// Sets the reductions QuickProfileLine knows by identity.
+void SetLineReductions(std::vector<SLineReduction> reductions);
+
+/// profile_line's arguments read without Python, for the common calls: an
+/// Image or a native uint8, uint16, float32 or float64 array, end points of
+/// two Python numbers (or float64 arrays of two), a width of 1 or more,
+/// order None, 0, 1 or 3, a mode of the names, a number cval, a known
+/// reduction and a bool `exact`. The result is ProfileLine's, the very call
+/// the Python path makes; NotImplemented for any other call (and for the
+/// lines the Python path lays itself), which that path then takes.
+py::object QuickProfileLine(py::handle image, py::handle src, py::handle dst, py::handle linewidth, py::handle order,
+                            py::handle mode, py::handle cval, py::handle reduce, py::handle exact);
+
 } // namespace vyrpy

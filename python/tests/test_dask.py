@@ -222,6 +222,8 @@ TIFF_CASES = {
     "RGB pages": ((4, 20, 30, 3), {"photometric": "rgb"}, ((3, 1), (20,), (30,), (3,))),
     "hyperstack T, Z": ((2, 4, 20, 30), {"imagej": True}, ((1, 1), (3, 1), (20,), (30,))),
     "one page": ((20, 30), {}, ((20,), (30,))),
+    "big-endian pages": ((5, 20, 30), {"byteorder": ">"}, ((3, 2), (20,), (30,))),
+    "compressed pages": ((5, 20, 30), {"compression": "zlib"}, ((3, 2), (20,), (30,))),
 }
 
 
@@ -251,6 +253,27 @@ def test_read_stack_reads_the_series_lazily_and_closes_the_file(vd, rng, tmp_pat
         del lazy
         gc.collect()
         assert not open_paths(path)
+
+
+@pytest.mark.parametrize("case", ["pages", "RGB pages", "hyperstack T, Z", "big-endian pages", "compressed pages"])
+def test_read_stack_indexes_its_pages_as_numpy_does(vd, rng, tmp_path, case):
+    shape, options, _ = TIFF_CASES[case]
+    pixels = rng.integers(0, 65535, shape, dtype=np.uint16, endpoint=True)
+    path = write_stack(tmp_path / "stack.tif", pixels, **options)
+    pages = vd._TiffPages(path, 0, shape, pixels.dtype, vd._identity(os.stat(path)))
+    keys = [
+        (slice(0, 2),),
+        (slice(None, None, 2), slice(3, 17)),
+        (-1, slice(None), slice(None, None, 3)),
+        (np.int64(1), slice(15, 2, -2)) if case != "compressed pages" else (1, slice(2, 15, 2)),  # zarr: steps >= 1
+        (slice(1, 1),),
+        (slice(None), 1),
+    ]
+    for key in keys:
+        got = pages[key]
+        assert got.dtype == pixels.dtype and got.dtype.byteorder == "=" and np.array_equal(got, pixels[key]), key
+    # Uncompressed pages are read straight from the file, compressed ones through tifffile.
+    assert isinstance(pages._local.pages, vd._ContiguousPages) == (case != "compressed pages")
 
 
 def find_vyrsample():

@@ -260,3 +260,108 @@ def test_errors_of_our_own(images):
         vs.profile_line(image, (0, 0), (0, 2e7))
     with pytest.raises(ValueError, match="more than 16777216 points"):
         vs.profile_line(image, (1, 1), (1, 1), linewidth=2**25)
+
+
+@pytest.fixture
+def python_path(monkeypatch):
+    """profile_line with the extension's quick reading of the common calls turned off."""
+    from vyrsampler import _profile_line as module
+
+    def slow(*args, **kwargs):
+        with monkeypatch.context() as patch:
+            patch.setattr(module, "_quick", lambda *a: NotImplemented)
+            return vs.profile_line(*args, **kwargs)
+
+    return slow
+
+
+def outcome(call):
+    try:
+        result = call()
+    except Exception as error:  # the type and message are the outcome
+        return type(error), str(error)
+    return result.dtype, result.shape, result.tobytes()
+
+
+@pytest.mark.filterwarnings("ignore:Mean of empty slice", "ignore:invalid value encountered")
+@pytest.mark.parametrize("dtype", DTYPES + [np.int16, bool, np.dtype(">u2")])
+@pytest.mark.parametrize(
+    "src, dst, kwargs",
+    [
+        ((3.5, 2.25), (19.1, 27.7), {}),
+        ([22.75, 14.3], [0.4, 11.9], {"linewidth": 3, "order": 3}),
+        (np.array([5.0, 2.0]), np.array([5.0, 20.0]), {"mode": "constant", "cval": 7, "order": 0}),
+        ((2, 9), (20, 9), {"reduce_func": np.median, "mode": "wrap", "exact": True}),
+        ((2, 9), (20.5, 11), {"reduce_func": np.sum, "mode": "mirror", "linewidth": 2}),
+        ((1.5, 1.5), (1.5, 1.5), {"reduce_func": np.max, "mode": "nearest", "order": 3, "exact": True}),
+        ((-2, -3), (3, 4), {"reduce_func": np.ndarray.min, "mode": "grid-mirror", "linewidth": 3}),
+        ((4.0, 1.0), (9.0, 30.0), {"order": 3, "mode": "constant", "cval": 2.7}),  # cval stored in the dtype
+        ((-40.0, -3.0), (60.0, 70.0), {"linewidth": 4, "mode": "grid-wrap", "order": 1}),
+        ((3.0, 2.0), (9.0, 8.0), {"reduce_func": None}),
+        ((3.0, 2.0), (9.0, 8.0), {"linewidth": 0}),
+        ((3.0, 2.0), (9.0, 8.0), {"linewidth": -1}),
+        ((3.0, 2.0), (9.0, 8.0), {"order": 2}),
+        ((3.0, 2.0), (9.0, 8.0), {"mode": "edge"}),
+        ((3.0, 2.0), (9.0, 8.0), {"cval": "1"}),
+        ((np.nan, 2.0), (9.0, 8.0), {}),
+        ((3.0, 2.0, 1.0), (9.0, 8.0), {}),
+        ((0.0, 0.0), (0.0, 2.0**25), {}),
+    ],
+)
+@pytest.mark.parametrize("channels", [0, 3])
+@pytest.mark.parametrize("wrap", [False, True])
+def test_the_quick_reading_gives_the_python_paths_results_and_errors(
+    python_path, rng, dtype, src, dst, kwargs, channels, wrap
+):
+    shape = (24, 31) + ((channels,) if channels else ())
+    image = random_pixels(rng, np.dtype(dtype).newbyteorder("="), shape).astype(dtype)
+    if wrap:
+        if np.dtype(dtype) not in (np.uint8, np.uint16, np.float32, np.float64) or not np.dtype(dtype).isnative:
+            pytest.skip("an Image holds the four native dtypes")
+        image = vs.Image(image)
+    want = outcome(lambda: python_path(image, src, dst, **kwargs))
+    assert outcome(lambda: vs.profile_line(image, src, dst, **kwargs)) == want
+
+
+def test_the_common_calls_take_the_quick_reading(images):
+    from vyrsampler import _profile_line as module
+
+    image = images[(np.uint8, False)]
+    calls = [
+        (image, (3.5, 2.25), (19.1, 27.7), 1, None, "reflect", 0.0, np.mean, False),
+        (vs.Image(images[(np.float32, True)]), [2, 9], [20, 9], 3, 3, "mirror", 1, np.max, True),
+        (image, np.array([5.0, 2.0]), np.array([5.0, 20.0]), 2, 0, "constant", 7.5, np.ndarray.sum, False),
+    ]
+    for call in calls:
+        assert module._quick(*call) is not NotImplemented
+    # A reduction it does not know, or None: the Python path.
+    assert module._quick(image, (1, 1), (5, 5), 1, None, "reflect", 0.0, np.std, False) is NotImplemented
+    assert module._quick(image, (1, 1), (5, 5), 1, None, "reflect", 0.0, None, False) is NotImplemented
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: np.ones((20, 30), np.uint16),
+        lambda: np.ones((20, 30), np.dtype("uint16").newbyteorder("<" if np.little_endian else ">")),  # native, spelt out
+        lambda: np.ones((20, 30), np.int32),  # read as a float64 copy, on the Python path
+        lambda: np.ones((20, 30), bool),
+    ],
+    ids=["uint16", "native byte order named", "int32", "bool"],
+)
+def test_a_profiled_array_is_freed_without_the_garbage_collector(make):
+    import gc
+    import weakref
+
+    array = make()
+    gone = weakref.ref(array)
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        vs.profile_line(array, (1, 2), (15, 25), linewidth=3)
+        vs.profile_line(array, (1, 2), (15, 25), reduce_func=None)
+        del array
+        assert gone() is None  # no reference cycle holds it
+    finally:
+        if enabled:
+            gc.enable()

@@ -11,6 +11,7 @@ from ._straighten import straighten
 from ._vyrsampler import MODES, REDUCTIONS, __doc__, __version__, earlier_edition
 from ._vyrsampler import Arc, Circle, Image, InclusiveLine, Line, Path, Region, RoiCoords, Sampled
 from ._vyrsampler import Calibration, read_calibration
+from ._vyrsampler import get_coefficient_cache_limit, set_coefficient_cache_limit
 from ._distances import distances as _distances
 
 __all__ = [
@@ -27,8 +28,10 @@ __all__ = [
     "RoiCoords",
     "Sampled",
     "earlier_edition",
+    "get_coefficient_cache_limit",
     "profile_line",
     "read_calibration",
+    "set_coefficient_cache_limit",
     "straighten",
 ]
 

@@ -63,6 +63,15 @@ def _reduced_dtype(reduce_func, dtype):
     return found
 
 
+# The common calls (an Image or a native array read as it is, a known
+# reduction) are read by the extension without the checks below, which
+# they would pass: the same core call, the same result.
+_ext._set_line_reductions(
+    [(func, code, tuple(_reduced_dtype(func, _np.dtype(t)) for t in _TAP_TYPES)) for func, code in _REDUCTIONS]
+)
+_quick = _ext._profile_line_quick
+
+
 def _validate_order(dtype, order):
     # scikit-image's _validate_interpolation_order, with its messages.
     if order is None:
@@ -281,6 +290,12 @@ def profile_line(
     >>> vyrsampler.profile_line(img.astype(np.uint8), (1, 0.5), (1, 2.5), exact=True)
     array([1. , 1. , 1.5])
     """
+    # The common 2-D calls in one step of the extension; volumes (spacing,
+    # three-coordinate end points) and the rest take the path below.
+    if spacing is None:
+        found = _quick(image, src, dst, linewidth, order, mode, cval, reduce_func, exact)
+        if found is not NotImplemented:
+            return found
     array = image.array if isinstance(image, Image) else image
     if not isinstance(array, _np.ndarray):
         raise TypeError(
@@ -363,19 +378,24 @@ def profile_line(
         targets = [work]
     channel_axis = array.ndim == 3
 
-    def core(reduce_code, out_dtype, normal=None):
-        pieces = [
-            _ext._profile_line(t, src_col, src_row, dst_col, dst_row, length, normal, linewidth, reduce_code, order,
-                               mode_code, cval, tap, out_dtype)
-            for t in targets
-        ]
-        if pieces[0] is None:
+    def core(reduce_code, out_dtype):
+        # Not recursive: a closure that names itself is a reference cycle,
+        # which would hold the image until the garbage collector runs.
+        normal = None
+        while True:
+            pieces = [
+                _ext._profile_line(t, src_col, src_row, dst_col, dst_row, length, normal, linewidth, reduce_code,
+                                   order, mode_code, cval, tap, out_dtype)
+                for t in targets
+            ]
+            if pieces[0] is not None:
+                break
             # A line whose length lies within a rounding of a whole number,
             # where the library's square root and numpy's hypot count one
             # sample apart: numpy's count, and the band laid across the line
             # as scikit-image lays it, by arctan2, sine and cosine.
             theta = _np.arctan2(d_row, d_col)
-            return core(reduce_code, out_dtype, (-_np.sin(-theta), -_np.cos(theta)))
+            normal = (-_np.sin(-theta), -_np.cos(theta))
         if len(pieces) == 1:
             return pieces[0]
         return _np.concatenate(pieces, axis=0 if reduce_code is _Reduce.NONE else 1)

@@ -311,12 +311,67 @@ def _identity(stat):
     return (stat.st_ino, stat.st_size, stat.st_mtime_ns)
 
 
+class _ContiguousPages:
+    """The pages of an uncompressed series stored one after another, read
+    straight into the result with os.preadv (the kernel copies them without
+    the GIL) and byte-swapped if the file's byte order is not the machine's.
+    Indexed by integers and slices, as dask indexes its chunks."""
+
+    def __init__(self, fd, offset, shape, frame_ndim, file_dtype):
+        self.fd, self.offset, self.shape = fd, offset, tuple(shape)
+        self.lead = len(self.shape) - frame_ndim
+        self.file_dtype = np.dtype(file_dtype)
+        if self.file_dtype.isnative:  # '=', not the order spelt out, as tifffile gives it
+            self.file_dtype = self.file_dtype.newbyteorder("=")
+        self.frame_bytes = self.file_dtype.itemsize * math.prod(self.shape[self.lead :])
+
+    def _read(self, view, position):
+        while view.nbytes:
+            got = os.preadv(self.fd, [view], position)
+            if got <= 0:
+                raise ValueError(f"read_stack: the file ended {position} bytes in, inside its pages")
+            view, position = view[got:], position + got
+
+    def __getitem__(self, key):
+        key = key if isinstance(key, tuple) else (key,)
+        simple = all(isinstance(k, slice) or (isinstance(k, (int, np.integer)) and not isinstance(k, bool)) for k in key)
+        if not simple or len(key) > len(self.shape):
+            raise IndexError(f"read_stack reads its pages by integers and slices, not {key!r}")
+        key = key + (slice(None),) * (len(self.shape) - len(key))
+        # The frames the leading indices select, in C order.
+        ranges = []
+        for k, n in zip(key[: self.lead], self.shape):
+            if isinstance(k, slice):
+                ranges.append(np.arange(*k.indices(n)))
+            else:
+                i = operator.index(k)
+                if not -n <= i < n:
+                    raise IndexError(f"index {i} is out of bounds for an axis of size {n}")
+                ranges.append(np.array([i % n]))
+        frames = self.shape[self.lead :]
+        if ranges:
+            flat = np.ravel_multi_index(np.meshgrid(*ranges, indexing="ij"), self.shape[: self.lead]).ravel()
+        else:
+            flat = np.zeros(1, np.intp)
+        out = np.empty((flat.size,) + frames, self.file_dtype)
+        raw = out.reshape(-1).view(np.uint8).reshape(flat.size, self.frame_bytes)
+        # Runs of consecutive frames, one read each.
+        cuts = np.flatnonzero(np.diff(flat) != 1) + 1
+        for start, end in zip(np.concatenate(([0], cuts)), np.concatenate((cuts, [flat.size]))):
+            if end > start:
+                self._read(memoryview(raw[start:end]).cast("B"), self.offset + int(flat[start]) * self.frame_bytes)
+        if not self.file_dtype.isnative:
+            out = out.byteswap().view(self.file_dtype.newbyteorder("="))
+        out = out.reshape(tuple(len(r) for r in ranges) + frames)
+        return out[tuple(slice(None) if isinstance(k, slice) else 0 for k in key[: self.lead]) + key[self.lead :]]
+
+
 class _TiffPages:
     """The pages of one TIFF series as an array that dask can slice.
 
     Only the path, the file's identity and the series' shape and dtype
-    pickle: every process opens the file itself, through tifffile's zarr
-    store, and closes it when its copy of this object goes. Each thread that
+    pickle: every process opens the file itself, reads it through
+    _ContiguousPages or tifffile's zarr store, and closes it when its copy of this object goes. Each thread that
     reads opens the file once for itself: tifffile serialises the reads of
     one open file, and the threads of dask's scheduler would otherwise read
     one at a time. Every task carries the object (a few hundred bytes
@@ -373,6 +428,13 @@ class _TiffPages:
             if series is None or tuple(series.shape) != self.shape or series.dtype != self.dtype:
                 now = "gone" if series is None else f"now {tuple(series.shape)} {series.dtype}"
                 raise self._changed(f"series {self.series} is {now}, it was {self.shape} {self.dtype}")
+            offset = series.dataoffset  # set where the pages lie uncompressed, one after another
+            frame_ndim = min(len(series.keyframe.shape), len(self.shape))
+            file_dtype = self.dtype.newbyteorder(tif.byteorder)
+            if offset is not None and offset + self.dtype.itemsize * math.prod(self.shape) <= self.identity[2]:
+                with self._lock:
+                    self._handles += [file, tif]
+                return _ContiguousPages(file.fileno(), offset, self.shape, frame_ndim, file_dtype)
             store = series.aszarr(chunkmode=2, maxworkers=1)  # a page per zarr chunk
         except BaseException:
             tif.close()
@@ -441,8 +503,9 @@ def read_stack(path, *, pages_per_chunk=1, series=0):
     it, in shape, dtype and values, with length-1 axes dropped: (pages, M, N)
     for a plain stack, (pages, M, N, C) for interleaved channels, more
     leading axes for a hyperstack. Nothing is read until it is computed: each
-    chunk reads its pages through tifffile's zarr store, so a file larger
-    than memory can be profiled.
+    chunk reads its pages (uncompressed pages stored one after another
+    straight from the file, without the GIL; others through tifffile's zarr
+    store), so a file larger than memory can be profiled.
 
     Parameters
     ----------

@@ -3,7 +3,8 @@
 # checks its result against the rule and runs; no timing is judged. Uses the
 # release build that ./build.sh test made. The out-of-cache cases are sized
 # for a cache of 4 MiB here (images of 4096 x 4096, the least), not the
-# machine's. About 10 seconds and 1 GB.
+# machine's. Then the Python benchmarks that compare with scipy and
+# tifffile, one short round each. About 15 seconds and 1 GB.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 export VYR_BENCH_LLC_BYTES=4194304
@@ -28,9 +29,13 @@ if [ -x "$bench/vyr_bench_opencv" ]; then
   "$bench/vyr_bench_opencv" --quick >/dev/null
   echo "ci/bench: comparison with OpenCV ran"
 fi
-# The band beyond the image against map_coordinates, one short round, where
-# the release build has the Python module and scipy is installed.
-if [ -d build/release/python/vyrsampler ] && /usr/bin/python3 -c "import scipy" 2>/dev/null; then
-  (cd python/bench && PYTHONPATH=../../build/release/python /usr/bin/python3 bench_outside.py --quick >/dev/null)
-  echo "ci/bench: the band beyond the image against map_coordinates ran"
+# The Python comparisons (each checks its results before it times), where
+# the release build has the module.
+python="${VYR_PYTHON_DIR:-build/release/python}"
+if [ -d "$python/vyrsampler" ]; then
+  PYTHONPATH="$python" /usr/bin/python3 python/bench/bench_profile_line.py --quick >/dev/null
+  PYTHONPATH="$python" /usr/bin/python3 python/bench/bench_dask_stack.py --quick --schedulers threads \
+    --workers 1 2 >/dev/null
+  PYTHONPATH="$python" /usr/bin/python3 python/bench/bench_outside.py --quick >/dev/null
+  echo "ci/bench: Python comparisons ran"
 fi

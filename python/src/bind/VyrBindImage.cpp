@@ -13,7 +13,7 @@ using vyrpy::bind::CheckState;
 
 void BindImage(py::module_& m) {
   py::class_<CVyrPyImage>(m, "Image", docs::kImageDoc)
-      .def(py::init<const py::object&>(), py::arg("array"))
+      .def(py::init<const py::object&, bool>(), py::arg("array"), py::kw_only(), py::arg("copy") = false)
       .def_property_readonly(
           "array", [](const CVyrPyImage& image) { return image.GetArray(); }, "The array the image was made of.")
       .def_property_readonly("width", &CVyrPyImage::GetWidth, "Pixels along x: the array's second axis.")
@@ -24,7 +24,16 @@ void BindImage(py::module_& m) {
       .def_property_readonly("copied", &CVyrPyImage::IsCopied,
                              "True when the image reads a copy of the array, taken when it was made, because it "
                              "cannot describe the array's layout; it then refuses injection.")
-      .def("__copy__", [](const CVyrPyImage& image) { return std::make_unique<CVyrPyImage>(image.GetArray()); })
+      .def_property_readonly("coefficient_bytes", &CVyrPyImage::GetCoefficientBytes,
+                             "Bytes of cubic spline coefficients the image keeps for its next cubic profiles.")
+      .def_property_readonly("_coefficient_drops", &CVyrPyImage::GetCoefficientDrops,
+                             "How many times a cubic profile found the array's pixels changed and dropped the "
+                             "coefficients.")
+      .def("__copy__",
+           [](const CVyrPyImage& image) {
+             // An image of copy=True stays one: a new copy of the same array.
+             return std::make_unique<CVyrPyImage>(image.GetArray(), image.IsCopyAsked());
+           })
       .def(
           "__deepcopy__",
           [](CVyrPyImage& image, py::dict& memo) {
@@ -43,6 +52,11 @@ void BindImage(py::module_& m) {
         return "<vyrsampler.Image " + vyrpy::Str(image.GetArray().attr("shape")) + " " +
                vyrpy::Str(vyrpy::DtypeOf(image.GetPixelType())) + (image.IsCopied() ? ", read from a copy>" : ">");
       });
+  m.def("set_coefficient_cache_limit", &CVyrPyImage::SetCoefficientCacheLimit, py::arg("bytes"),
+        "Sets the bytes of cubic spline coefficients each Image may keep: the sets used least recently are dropped "
+        "first, and the set used last is kept whatever its size, so 0 (the default) keeps one set an image.");
+  m.def("get_coefficient_cache_limit", &CVyrPyImage::GetCoefficientCacheLimit,
+        "The bytes of cubic spline coefficients each Image may keep (set_coefficient_cache_limit).");
 }
 
 const vyrpy::bind::SRegistration kRegistration(vyrpy::bind::kRankValues, "Image", BindImage);

@@ -3,6 +3,8 @@
 #include "VyrBind.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,29 @@ void BindProfileLine(py::module_& m) {
       "The core of profile_line: the inclusive line read, its taps stored as `tap`, reduced, written as `dtype`; "
       "None when it has not `length` samples and no (x, y) `normal` is given, which lays `length` samples with "
       "that normal.");
+  m.def("_profile_line_quick", &vyrpy::QuickProfileLine, py::arg("image"), py::arg("src"), py::arg("dst"),
+        py::arg("linewidth"), py::arg("order"), py::arg("mode"), py::arg("cval"), py::arg("reduce_func"),
+        py::arg("exact"),
+        "profile_line's common calls read without Python: its result, or NotImplemented for a call the Python "
+        "path takes.");
+  m.def(
+      "_set_line_reductions",
+      [](const py::list& reductions) {
+        std::vector<vyrpy::SLineReduction> table;
+        for (const py::handle entry : reductions) {
+          const auto item = entry.cast<py::tuple>();
+          vyrpy::SLineReduction r{item[0].cast<py::object>(), item[1].cast<EVyrReduce>(), {}};
+          const auto dtypes = item[2].cast<py::tuple>();
+          for (std::size_t k = 0; k < 4; ++k) {
+            r.dtypes[k] = dtypes[k].cast<py::dtype>();
+          }
+          table.push_back(std::move(r));
+        }
+        vyrpy::SetLineReductions(std::move(table));
+      },
+      py::arg("reductions"),
+      "Sets the reductions _profile_line_quick knows by identity: (function, code, the dtypes of its results "
+      "for uint8, uint16, float32 and float64 taps).");
 }
 
 const vyrpy::bind::SRegistration kRegistration(vyrpy::bind::kRankFunctions, "profile_line", BindProfileLine);
