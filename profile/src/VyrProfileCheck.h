@@ -1,7 +1,7 @@
 // VyrProfileCheck.h: the check of a profile's options that the image and
 // the volume profilers share (CVyrProfiler::Check, CVyrVolumeProfiler::Check),
-// so that both refuse the same options in the same order. Internal to the
-// profile layer.
+// so that both refuse the same options in the same order and describe the
+// refusal in the same words. Internal to the profile layer.
 #pragma once
 
 #include <vyr/VyrProfileOptions.h>
@@ -33,6 +33,20 @@ template <class TProfiler> typename TProfiler::ERR_TYPE CheckOptions(const SVyrP
     return TProfiler::ERR_BAD_TAP_TYPE;
   }
   return TProfiler::ERR_NONE;
+}
+
+/// The description of ERR_NONE and of the codes CheckOptions returns, for
+/// the profiler's Describe; nullptr for its other codes.
+template <class TProfiler> const char* DescribeCheck(typename TProfiler::ERR_TYPE err) noexcept {
+  switch (err) {
+  case TProfiler::ERR_NONE: return "no error";
+  case TProfiler::ERR_BAD_WIDTH: return "the width must be 1 or more";
+  case TProfiler::ERR_BAD_REDUCE: return "unknown reduction";
+  case TProfiler::ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
+  case TProfiler::ERR_BAD_MODE: return "unknown border mode";
+  case TProfiler::ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  default: return nullptr;
+  }
 }
 
 } // namespace vyr::profile

@@ -416,12 +416,12 @@ std::shared_ptr<const CVyrSplineCoefficients> CVyrProfiler::Coefficients(const S
 
 const char* CVyrProfiler::Describe(ERR_TYPE err) noexcept {
   switch (err) {
-  case ERR_NONE: return "no error";
-  case ERR_BAD_WIDTH: return "the width must be 1 or more";
-  case ERR_BAD_REDUCE: return "unknown reduction";
-  case ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
-  case ERR_BAD_MODE: return "unknown border mode";
-  case ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  case ERR_NONE:
+  case ERR_BAD_WIDTH:
+  case ERR_BAD_REDUCE:
+  case ERR_BAD_ORDER:
+  case ERR_BAD_MODE:
+  case ERR_BAD_TAP_TYPE: return vyr::profile::DescribeCheck<CVyrProfiler>(err);
   case ERR_EMPTY_PATH: return "the path has no samples";
   case ERR_NO_NORMALS: return "the path has no normals, so it can only be read with width 1";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -257,8 +256,7 @@ bool CVyrVolumeSpline::IsFor(const CVyrVolume& volume, const SVyrReadOptions& op
   if (m_pData == nullptr || m_nStamp != volume.GetStamp() || m_eMode != options.mode) {
     return false;
   }
-  return m_eMode != VYR_BORDER_CONSTANT ||
-         std::bit_cast<std::uint64_t>(m_dCval) == std::bit_cast<std::uint64_t>(options.cval);
+  return vyr::image::SplineFillServes(m_eMode, m_dCval, options.cval);
 }
 
 std::size_t CVyrVolumeSpline::GetByteSize() const noexcept {

@@ -181,12 +181,12 @@ CVyrVolumeProfiler::ERR_TYPE CVyrVolumeProfiler::ProfileLine(const SVyrVolumePoi
 
 const char* CVyrVolumeProfiler::Describe(ERR_TYPE err) noexcept {
   switch (err) {
-  case ERR_NONE: return "no error";
-  case ERR_BAD_WIDTH: return "the width must be 1 or more";
-  case ERR_BAD_REDUCE: return "unknown reduction";
-  case ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
-  case ERR_BAD_MODE: return "unknown border mode";
-  case ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  case ERR_NONE:
+  case ERR_BAD_WIDTH:
+  case ERR_BAD_REDUCE:
+  case ERR_BAD_ORDER:
+  case ERR_BAD_MODE:
+  case ERR_BAD_TAP_TYPE: return vyr::profile::DescribeCheck<CVyrVolumeProfiler>(err);
   case ERR_NOT_FINITE: return "the line's end points and length must be finite";
   case ERR_BAD_SPACING: return "the spacing must be positive and finite on every axis";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";

@@ -3,18 +3,20 @@
 // applies them to each of its three axes so that a volume read at a whole
 // plane index gives what the plane itself gives: folding a coordinate and a
 // tap index back into the axis for a border mode, the taps and weights of
-// orders 0, 1 and 3 around a coordinate, and the cubic B-spline prefilter of
-// lines along the axis with its border starts. Header-only, so that the
-// point loops keep them inlined. Internal: neither installed nor part of the
-// public headers.
+// orders 0, 1 and 3 around a coordinate, the cubic B-spline prefilter of
+// lines along the axis with its border starts, and which coefficients serve
+// a read. Header-only, so that the point loops keep them inlined. Internal:
+// neither installed nor part of the public headers.
 #pragma once
 
 #include <vyr/VyrNearestPixel.h>
 #include <vyr/VyrReadOptions.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vyr::image {
@@ -26,6 +28,14 @@ constexpr int kSplinePad = 12;
 /// kSplinePad for the constant and nearest modes, else 0.
 inline int SplinePad(EVyrBorderMode mode) noexcept {
   return mode == VYR_BORDER_NEAREST || mode == VYR_BORDER_CONSTANT ? kSplinePad : 0;
+}
+
+/// Whether coefficients made for `mode` with fill value `made` serve a read
+/// in that mode with fill value `cval`: only the constant mode's padding
+/// holds the fill value, compared bit for bit so that a NaN fill value finds
+/// its own coefficients.
+inline bool SplineFillServes(EVyrBorderMode mode, double made, double cval) noexcept {
+  return mode != VYR_BORDER_CONSTANT || std::bit_cast<std::uint64_t>(made) == std::bit_cast<std::uint64_t>(cval);
 }
 
 /// A padded index folded into 0..len-1 by repeating the border sample: how

@@ -14,7 +14,6 @@
 #include "VyrImageValueSource.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,10 +40,7 @@ bool CVyrSplineCoefficients::IsFor(const CVyrImage& image, const SVyrReadOptions
   if (m_pData == nullptr || m_nStamp != image.GetStamp() || m_eMode != options.mode) {
     return false;
   }
-  // Only the constant mode's padding holds the fill value; compared bit for
-  // bit, so that a NaN fill value finds its own coefficients.
-  return m_eMode != VYR_BORDER_CONSTANT ||
-         std::bit_cast<std::uint64_t>(m_dCval) == std::bit_cast<std::uint64_t>(options.cval);
+  return vyr::image::SplineFillServes(m_eMode, m_dCval, options.cval);
 }
 
 std::size_t CVyrSplineCoefficients::GetByteSize() const noexcept {
