@@ -12,6 +12,7 @@
 //   - a pixel size written into a TIFF by WriteCalibration reads back in the
 //     same units and the same sizes to float precision.
 #include "VyrFuzzInput.h"
+#include "VyrFuzzScratch.h"
 
 #include <vyr/VyrImageFile.h>
 
@@ -19,37 +20,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
-class CScratch {
-public:
-  CScratch() {
-    std::random_device random;
-    const std::string stem = "vyr-fuzz-calibration-" + std::to_string(random()) + std::to_string(random());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    m_Input = (dir / (stem + ".bin")).string();
-    m_Tiff = (dir / (stem + ".tif")).string();
-  }
-  ~CScratch() { Remove(); }
-  void Remove() const noexcept {
-    std::error_code ignored;
-    std::filesystem::remove(m_Input, ignored);
-    std::filesystem::remove(m_Tiff, ignored);
-  }
-  const std::string& Input() const noexcept { return m_Input; }
-  const std::string& Tiff() const noexcept { return m_Tiff; }
-
-private:
-  std::string m_Input;
-  std::string m_Tiff;
-};
+// The scratch files, by their place in the list of extensions.
+enum : std::size_t { kInput, kTiff };
 
 bool IsLengthUnit(const std::string& unit) {
   return unit == "nm" || unit == "\u00b5m" || unit == "mm" || unit == "cm" || unit == "m" || unit == "in";
@@ -111,7 +89,7 @@ bool Close(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::fabs(b);
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const CScratch scratch;
+  static const CVyrFuzzScratch scratch("calibration", {".bin", ".tif"});
   struct SCleanUp {
     ~SCleanUp() { scratch.Remove(); }
   } cleanUp;
@@ -120,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string path;
   if ((data[0] & 1) != 0) {
-    std::ofstream stream(scratch.Input(), std::ios::binary | std::ios::trunc);
+    std::ofstream stream(scratch.Path(kInput), std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     VYR_FUZZ_CHECK(stream.good());
-    path = scratch.Input();
+    path = scratch.Path(kInput);
   } else {
     float x = 0;
     float y = 0;
@@ -138,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The description ends at its first zero byte, as a TIFF string does.
     std::string description(reinterpret_cast<const char*>(data + used), size - used);
     description = description.substr(0, description.find('\0'));
-    VYR_FUZZ_CHECK(WriteTiff(scratch.Tiff(), description, x, y, unit));
-    path = scratch.Tiff();
+    VYR_FUZZ_CHECK(WriteTiff(scratch.Path(kTiff), description, x, y, unit));
+    path = scratch.Path(kTiff);
   }
   CVyrImageFile file;
   SVyrCalibration calibration;
@@ -155,16 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // What was read, written into a fresh TIFF, reads back.
-  VYR_FUZZ_CHECK(WriteTiff(scratch.Tiff(), "", 0, 0, 1));
+  VYR_FUZZ_CHECK(WriteTiff(scratch.Path(kTiff), "", 0, 0, 1));
   const auto fits = [](double s) { return s >= 1.0 / 4294967295.0 && s <= 4294967295.0; };
-  if (!file.WriteCalibration(scratch.Tiff(), calibration)) {
+  if (!file.WriteCalibration(scratch.Path(kTiff), calibration)) {
     // Only a size no TIFF resolution holds is refused.
     VYR_FUZZ_CHECK(!fits(calibration.pixel_width) || !fits(calibration.pixel_height));
     return 0;
   }
   SVyrCalibration back;
   std::vector<std::string> backWarnings;
-  VYR_FUZZ_CHECK(file.ReadCalibration(scratch.Tiff(), &back, &backWarnings));
+  VYR_FUZZ_CHECK(file.ReadCalibration(scratch.Path(kTiff), &back, &backWarnings));
   VYR_FUZZ_CHECK(backWarnings.empty());
   VYR_FUZZ_CHECK(back.unit == calibration.unit && back.y_unit == calibration.y_unit);
   VYR_FUZZ_CHECK(Close(back.pixel_width, calibration.pixel_width) &&

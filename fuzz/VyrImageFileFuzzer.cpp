@@ -15,51 +15,21 @@
 //     the format allows) read back with the same format and samples.
 #include "VyrFuzzImage.h"
 #include "VyrFuzzInput.h"
+#include "VyrFuzzScratch.h"
 
 #include <vyr/VyrImageFile.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
-/// Scratch files of this process, removed after each input (libFuzzer may
-/// end the process without running destructors).
-class CScratch {
-public:
-  CScratch() {
-    std::random_device random;
-    const std::string stem = "vyr-fuzz-image-file-" + std::to_string(random()) + std::to_string(random());
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    m_Input = (dir / (stem + ".bin")).string();
-    m_Tiff = (dir / (stem + ".tif")).string();
-    m_Png = (dir / (stem + ".png")).string();
-  }
-  ~CScratch() { Remove(); }
-
-  void Remove() const noexcept {
-    std::error_code ignored;
-    for (const std::string* path : {&m_Input, &m_Tiff, &m_Png}) {
-      std::filesystem::remove(*path, ignored);
-    }
-  }
-
-  const std::string& Input() const noexcept { return m_Input; }
-  const std::string& Tiff() const noexcept { return m_Tiff; }
-  const std::string& Png() const noexcept { return m_Png; }
-
-private:
-  std::string m_Input;
-  std::string m_Tiff;
-  std::string m_Png;
-};
+// The scratch files, by their place in the list of extensions.
+enum : std::size_t { kInput, kTiff, kPng };
 
 SVyrReadLimits FuzzLimits() {
   SVyrReadLimits limits;
@@ -131,18 +101,18 @@ EVyrImageFormat ReadWith(const std::string& path, const SVyrReadLimits& limits, 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const CScratch scratch;
+  static const CVyrFuzzScratch scratch("image-file", {".bin", ".tif", ".png"});
   struct SCleanUp {
     ~SCleanUp() { scratch.Remove(); }
   } cleanUp;
   {
-    std::ofstream stream(scratch.Input(), std::ios::binary | std::ios::trunc);
+    std::ofstream stream(scratch.Path(kInput), std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     VYR_FUZZ_CHECK(stream.good());
   }
   const SVyrReadLimits limits = FuzzLimits();
   std::vector<CVyrImage> pages;
-  const EVyrImageFormat format = ReadWith(scratch.Input(), limits, &pages);
+  const EVyrImageFormat format = ReadWith(scratch.Path(kInput), limits, &pages);
   if (format == VYR_FORMAT_NONE) {
     return 0;
   }
@@ -153,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CVyrImageFile info;
   info.SetLimits(limits);
   std::vector<SVyrPageFormat> formats;
-  VYR_FUZZ_CHECK(info.ReadInfo(scratch.Input(), &formats));
+  VYR_FUZZ_CHECK(info.ReadInfo(scratch.Path(kInput), &formats));
   VYR_FUZZ_CHECK(info.GetFormat() == format);
   VYR_FUZZ_CHECK(formats.size() == pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -187,27 +157,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   exact.maxDimension = static_cast<std::uint32_t>(largestSide);
   exact.maxTotalBytes = total;
   std::vector<CVyrImage> again;
-  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), exact, &again) == format);
+  VYR_FUZZ_CHECK(ReadWith(scratch.Path(kInput), exact, &again) == format);
   VYR_FUZZ_CHECK(SamePages(again, pages));
   SVyrReadLimits tighter = exact;
   tighter.maxDimension -= 1;
-  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+  VYR_FUZZ_CHECK(ReadWith(scratch.Path(kInput), tighter, &again) == VYR_FORMAT_NONE);
   tighter = exact;
   tighter.maxPageBytes = largestPage - 1;
-  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+  VYR_FUZZ_CHECK(ReadWith(scratch.Path(kInput), tighter, &again) == VYR_FORMAT_NONE);
   tighter = exact;
   tighter.maxTotalBytes -= 1;
-  VYR_FUZZ_CHECK(ReadWith(scratch.Input(), tighter, &again) == VYR_FORMAT_NONE);
+  VYR_FUZZ_CHECK(ReadWith(scratch.Path(kInput), tighter, &again) == VYR_FORMAT_NONE);
 
   // Written and read back, the pages are the same.
   CVyrImageFile writer;
-  VYR_FUZZ_CHECK(writer.Write(scratch.Tiff(), pages));
-  VYR_FUZZ_CHECK(ReadWith(scratch.Tiff(), limits, &again) == VYR_FORMAT_TIFF);
+  VYR_FUZZ_CHECK(writer.Write(scratch.Path(kTiff), pages));
+  VYR_FUZZ_CHECK(ReadWith(scratch.Path(kTiff), limits, &again) == VYR_FORMAT_TIFF);
   VYR_FUZZ_CHECK(SamePages(again, pages));
   const EVyrPixelType type = pages[0].GetPixelType();
   if (pages.size() == 1 && (type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16)) {
-    VYR_FUZZ_CHECK(writer.Write(scratch.Png(), pages));
-    VYR_FUZZ_CHECK(ReadWith(scratch.Png(), limits, &again) == VYR_FORMAT_PNG);
+    VYR_FUZZ_CHECK(writer.Write(scratch.Path(kPng), pages));
+    VYR_FUZZ_CHECK(ReadWith(scratch.Path(kPng), limits, &again) == VYR_FORMAT_PNG);
     VYR_FUZZ_CHECK(SamePages(again, pages));
   }
   return 0;

@@ -2,8 +2,9 @@
 # profiles through it, with their tests.
 target_sources(vyrprofile PRIVATE
   src/VyrVolume.cpp
-  src/VyrVolumeAxis.cpp
   src/VyrVolumeProfiler.cpp)
+# Each axis of a volume is read by the image's rules of one axis.
+target_link_libraries(vyrprofile PRIVATE $<BUILD_INTERFACE:vyrimage_axis>)
 
 if(VYR_BUILD_TESTS)
   vyr_add_test(NAME vyrvolume_tests

@@ -460,6 +460,25 @@ bool IsFrameUnit(const std::string& text) {
   return lower == "frame" || lower == "frames";
 }
 
+// The key=value lines of an ImageJ description, key and value trimmed (the
+// value unescaped first where `unescape`); the first of a repeated key.
+std::map<std::string, std::string> ImageJValues(const std::string& text, bool unescape) {
+  std::map<std::string, std::string> values;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end;
+    const std::string line = text.substr(start, end - start);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      const std::string value = line.substr(equals + 1);
+      values.emplace(Trim(line.substr(0, equals)), Trim(unescape ? ImageJUnescape(value) : value));
+    }
+    start = end + 1;
+  }
+  return values;
+}
+
 } // namespace
 
 const char* VyrCalibrationSourceName(EVyrCalibrationSource source) noexcept {
@@ -593,18 +612,7 @@ EVyrDescriptionKind VyrReadImageJDescription(const std::string& text, const SVyr
   if (text.compare(0, 6, "ImageJ") != 0) {
     return VYR_DESCRIPTION_OTHER;
   }
-  std::map<std::string, std::string> values;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end;
-    const std::string line = text.substr(start, end - start);
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) {
-      values.emplace(Trim(line.substr(0, equals)), Trim(ImageJUnescape(line.substr(equals + 1))));
-    }
-    start = end + 1;
-  }
+  const std::map<std::string, std::string> values = ImageJValues(text, true);
   const auto value = [&](const char* key) {
     const auto it = values.find(key);
     return it == values.end() ? std::string() : it->second;
@@ -800,40 +808,39 @@ bool PlausibleAxes(const SVyrStackAxes& axes, const std::string& what, std::vect
   return true;
 }
 
+// The counts of channels, slices and frames under the keys `names` (in that
+// order) of `values`, into `axes` where given: false, with a warning naming
+// `what` and the key, where one is not a count of planes. `given` says
+// whether any of them was.
+bool ReadAxisCounts(const std::map<std::string, std::string>& values, const char* const (&names)[3],
+                    const std::string& what, SVyrStackAxes& axes, bool& given, std::vector<std::string>* warnings) {
+  int* const counts[3] = {&axes.channels, &axes.slices, &axes.frames};
+  given = false;
+  for (int k = 0; k < 3; ++k) {
+    const auto it = values.find(names[k]);
+    if (it == values.end()) {
+      continue;
+    }
+    *counts[k] = AxisCount(what + ": " + names[k], it->second, warnings);
+    if (*counts[k] == 0) {
+      return false;
+    }
+    given = true;
+  }
+  return true;
+}
+
 } // namespace
 
 bool VyrReadImageJAxes(const std::string& text, SVyrStackAxes* axes, std::vector<std::string>* warnings) {
   if (text.compare(0, 6, "ImageJ") != 0) {
     return false;
   }
-  std::map<std::string, std::string> values;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end;
-    const std::string line = text.substr(start, end - start);
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) {
-      values.emplace(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
-    }
-    start = end + 1;
-  }
+  const std::map<std::string, std::string> values = ImageJValues(text, false);
   SVyrStackAxes result;
   bool given = false;
-  const struct {
-    const char* key;
-    int* count;
-  } keys[] = {{"channels", &result.channels}, {"slices", &result.slices}, {"frames", &result.frames}};
-  for (const auto& [key, count] : keys) {
-    const auto it = values.find(key);
-    if (it == values.end()) {
-      continue;
-    }
-    *count = AxisCount(std::string("ImageJ description: ") + key, it->second, warnings);
-    if (*count == 0) {
-      return false;
-    }
-    given = true;
+  if (!ReadAxisCounts(values, {"channels", "slices", "frames"}, "ImageJ description", result, given, warnings)) {
+    return false;
   }
   if (!given || !PlausibleAxes(result, "ImageJ description", warnings)) {
     return false;
@@ -891,19 +898,9 @@ bool VyrReadOmeAxes(const std::string& text, SVyrStackAxes* axes, std::vector<st
     return false;
   }
   SVyrStackAxes result;
-  const struct {
-    const char* key;
-    int* count;
-  } keys[] = {{"SizeC", &result.channels}, {"SizeZ", &result.slices}, {"SizeT", &result.frames}};
-  for (const auto& [key, count] : keys) {
-    const auto it = pixels.find(key);
-    if (it == pixels.end()) {
-      continue;
-    }
-    *count = AxisCount(std::string("OME-XML: ") + key, it->second, warnings);
-    if (*count == 0) {
-      return false;
-    }
+  bool given = false;
+  if (!ReadAxisCounts(pixels, {"SizeC", "SizeZ", "SizeT"}, "OME-XML", result, given, warnings)) {
+    return false;
   }
   // The samples of a colour page count in SizeC: a page holds that many.
   if (!samples.empty()) {

@@ -5,31 +5,15 @@
 #include <vyr/VyrRxArc.h>
 #include <vyr/VyrRxLine.h>
 
+#include "VyrLinspace.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Sample i of n evenly spaced from start to stop, both included, computed as
-// numpy.linspace computes it (so that the same end points give the same
-// points): start + i * step with step = (stop - start) / (n - 1), the last
-// sample stop itself.
-double Linspace(double start, double stop, unsigned int n, unsigned int i) noexcept {
-  if (n == 1) {
-    return start;
-  }
-  if (i == n - 1) {
-    return stop;
-  }
-  const double div = static_cast<double>(n - 1);
-  const double delta = stop - start;
-  const double step = delta / div;
-  if (step == 0.0) {
-    return static_cast<double>(i) / div * delta + start;
-  }
-  return static_cast<double>(i) * step + start;
-}
+using vyr::profile::Linspace;
 
 struct SSegment {
   double x0, y0, x1, y1;

@@ -3,6 +3,9 @@
 #include <vyr/VyrImage.h>
 #include <vyr/VyrSplineCoefficients.h>
 
+#include "VyrProfileCheck.h"
+#include "VyrProfileReduce.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,102 +71,8 @@ struct CVyrProfiler::SCache {
 
 namespace {
 
-bool IsTapType(EVyrPixelType type) noexcept {
-  return type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16 || type == VYR_PIXEL_F32 || type == VYR_PIXEL_F64;
-}
-
-// A value as an image of the tap type stores it: integers by adding 0.5 and
-// truncating (0 for NaN and below), saturated; floats rounded to nearest.
-template <class T> double StoreAsInteger(double t) noexcept {
-  constexpr double kMax = static_cast<double>(std::numeric_limits<T>::max());
-  t = t > 0.0 ? t + 0.5 : 0.0;
-  t = t > kMax ? kMax : t;
-  return static_cast<double>(static_cast<T>(t));
-}
-
-void RoundTaps(EVyrPixelType type, double* values, std::size_t count) noexcept {
-  switch (type) {
-  case VYR_PIXEL_U8:
-    for (std::size_t k = 0; k < count; ++k)
-      values[k] = StoreAsInteger<std::uint8_t>(values[k]);
-    break;
-  case VYR_PIXEL_U16:
-    for (std::size_t k = 0; k < count; ++k)
-      values[k] = StoreAsInteger<std::uint16_t>(values[k]);
-    break;
-  case VYR_PIXEL_F32:
-    for (std::size_t k = 0; k < count; ++k)
-      values[k] = static_cast<double>(static_cast<float>(values[k]));
-    break;
-  default: break;
-  }
-}
-
-// The sum of n values `stride` apart, added in the order numpy adds the
-// values of a reduction (its pairwise summation): from zero one by one below
-// eight values; otherwise in eight running sums joined as a tree, the rest
-// added one by one; above 128 values in two halves (the first a multiple of
-// eight long), each summed so. T is the type the sums are kept in.
-template <class T> T PairwiseSum(const double* v, std::size_t n, std::size_t stride) noexcept {
-  if (n < 8) {
-    T sum = T(0);
-    for (std::size_t i = 0; i < n; ++i) {
-      sum += static_cast<T>(v[i * stride]);
-    }
-    return sum;
-  }
-  if (n <= 128) {
-    T r[8];
-    for (std::size_t j = 0; j < 8; ++j) {
-      r[j] = static_cast<T>(v[j * stride]);
-    }
-    std::size_t i = 8;
-    for (; i < n - n % 8; i += 8) {
-      for (std::size_t j = 0; j < 8; ++j) {
-        r[j] += static_cast<T>(v[(i + j) * stride]);
-      }
-    }
-    T sum = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-    for (; i < n; ++i) {
-      sum += static_cast<T>(v[i * stride]);
-    }
-    return sum;
-  }
-  std::size_t half = n / 2;
-  half -= half % 8;
-  return PairwiseSum<T>(v, half, stride) + PairwiseSum<T>(v + half * stride, n - half, stride);
-}
-
-// The minimum, maximum or median of the w values `stride` apart at v, the
-// median's middle pair averaged in T; `scratch` holds w values. NaN in, NaN
-// out.
-template <class T>
-double Order(EVyrReduce reduce, const double* v, int w, std::size_t stride, std::vector<double>& scratch) noexcept {
-  const auto n = static_cast<std::size_t>(w);
-  bool nan = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    scratch[k] = v[k * stride];
-    nan = nan || std::isnan(scratch[k]);
-  }
-  if (nan) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  double* a = scratch.data();
-  switch (reduce) {
-  case VYR_REDUCE_MIN: return *std::min_element(a, a + n);
-  case VYR_REDUCE_MAX: return *std::max_element(a, a + n);
-  default: {
-    const std::size_t half = n / 2;
-    std::nth_element(a, a + half, a + n);
-    if (n % 2 == 1) {
-      return a[half];
-    }
-    // The mean of the two middle values, as a sum of two from zero.
-    const double pair[2] = {*std::max_element(a, a + half), a[half]};
-    return static_cast<double>(PairwiseSum<T>(pair, 2, 1) / T(2));
-  }
-  }
-}
+using vyr::profile::Order;
+using vyr::profile::RoundTaps;
 
 // The sums of `lanes` (at most kLanes) columns of `rows` rows `stride`
 // apart at v, each column added in the order of PairwiseSum: the reduction
@@ -368,22 +277,7 @@ std::uint64_t CVyrProfiler::GetCoefficientCacheBytes() const noexcept {
 }
 
 CVyrProfiler::ERR_TYPE CVyrProfiler::Check(const SVyrProfileOptions& options) noexcept {
-  if (options.width < 1) {
-    return ERR_BAD_WIDTH;
-  }
-  if (!VyrIsReduce(options.reduce)) {
-    return ERR_BAD_REDUCE;
-  }
-  if (options.order != 0 && options.order != 1 && options.order != 3) {
-    return ERR_BAD_ORDER;
-  }
-  if (!VyrIsBorderMode(options.mode)) {
-    return ERR_BAD_MODE;
-  }
-  if (!IsTapType(options.tapType)) {
-    return ERR_BAD_TAP_TYPE;
-  }
-  return ERR_NONE;
+  return vyr::profile::CheckOptions<CVyrProfiler>(options);
 }
 
 CVyrProfiler::ERR_TYPE CVyrProfiler::Profile(const CVyrProfilePath& path, const SVyrProfileOptions& options,
@@ -522,12 +416,12 @@ std::shared_ptr<const CVyrSplineCoefficients> CVyrProfiler::Coefficients(const S
 
 const char* CVyrProfiler::Describe(ERR_TYPE err) noexcept {
   switch (err) {
-  case ERR_NONE: return "no error";
-  case ERR_BAD_WIDTH: return "the width must be 1 or more";
-  case ERR_BAD_REDUCE: return "unknown reduction";
-  case ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
-  case ERR_BAD_MODE: return "unknown border mode";
-  case ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  case ERR_NONE:
+  case ERR_BAD_WIDTH:
+  case ERR_BAD_REDUCE:
+  case ERR_BAD_ORDER:
+  case ERR_BAD_MODE:
+  case ERR_BAD_TAP_TYPE: return vyr::profile::DescribeCheck<CVyrProfiler>(err);
   case ERR_EMPTY_PATH: return "the path has no samples";
   case ERR_NO_NORMALS: return "the path has no normals, so it can only be read with width 1";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";

@@ -5,11 +5,10 @@
 
 #include <vyr/VyrImage.h>
 
-#include "VyrVolumeAxis.h"
+#include "VyrImageAxis.h"
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,7 +16,13 @@
 
 namespace {
 
-using vyr::volume::SAxis;
+// Each axis is read by the image's rules of one axis (VyrImageAxis.h), so
+// that a read at a whole plane index gives what the plane itself gives.
+using vyr::image::ClampIndex;
+using vyr::image::CubicWeights;
+using vyr::image::SAxis;
+using vyr::image::SetUpAxis;
+using vyr::image::SplinePad;
 using Plane = CVyrVolume::SPlane;
 
 std::uint64_t NewStamp() noexcept {
@@ -98,9 +103,9 @@ template <class T> double ReadLow(const SGrid& g, const SVyrVolumePoint& p, cons
   SAxis ax{};
   SAxis ay{};
   SAxis az{};
-  vyr::volume::SetUpAxis(p.x, g.width, 0, o.order, o.mode, ax);
-  vyr::volume::SetUpAxis(p.y, g.height, 0, o.order, o.mode, ay);
-  vyr::volume::SetUpAxis(p.z, g.depth, 0, o.order, o.mode, az);
+  SetUpAxis(p.x, g.width, 0, o.order, o.mode, ax);
+  SetUpAxis(p.y, g.height, 0, o.order, o.mode, ay);
+  SetUpAxis(p.z, g.depth, 0, o.order, o.mode, az);
   auto tap = [&](long long z, long long y, long long x) noexcept {
     return x < 0 || y < 0 || z < 0 ? o.cval : Sample<T>(g.planes, z, y, x);
   };
@@ -147,13 +152,13 @@ double ReadCubic(const CVyrVolumeSpline& s, const SVyrVolumePoint& p, const SVyr
       ay.index[k] = static_cast<long long>(by) - 1 + k;
       az.index[k] = static_cast<long long>(bz) - 1 + k;
     }
-    vyr::volume::CubicWeights(x - bx, ax.weight);
-    vyr::volume::CubicWeights(y - by, ay.weight);
-    vyr::volume::CubicWeights(z - bz, az.weight);
+    CubicWeights(x - bx, ax.weight);
+    CubicWeights(y - by, ay.weight);
+    CubicWeights(z - bz, az.weight);
   } else {
-    vyr::volume::SetUpAxis(p.x, width, pad, 3, o.mode, ax);
-    vyr::volume::SetUpAxis(p.y, height, pad, 3, o.mode, ay);
-    vyr::volume::SetUpAxis(p.z, depth, pad, 3, o.mode, az);
+    SetUpAxis(p.x, width, pad, 3, o.mode, ax);
+    SetUpAxis(p.y, height, pad, 3, o.mode, ay);
+    SetUpAxis(p.z, depth, pad, 3, o.mode, az);
   }
   double t = 0.0;
   for (int k = 0; k < 4; ++k) {
@@ -216,12 +221,9 @@ void FilterTiled(double* c, std::ptrdiff_t n, std::ptrdiff_t step, std::ptrdiff_
                  std::vector<double>& scratch) {
   constexpr std::ptrdiff_t kTile = 128;
   for (std::ptrdiff_t l0 = 0; l0 < lanes; l0 += kTile) {
-    vyr::volume::FilterLines(c + l0, n, step, std::min(kTile, lanes - l0), mode, scratch);
+    vyr::image::FilterLines(c + l0, n, step, std::min(kTile, lanes - l0), mode, scratch);
   }
 }
-
-// A padded index folded into the volume for the nearest mode's padding.
-long long Clamp(long long v, long long len) noexcept { return v < 0 ? 0 : (v >= len ? len - 1 : v); }
 
 template <class T>
 void FillPadded(const Plane* planes, long long depth, long long height, long long width, int pad,
@@ -241,7 +243,7 @@ void FillPadded(const Plane* planes, long long depth, long long height, long lon
         } else if (o.mode == VYR_BORDER_CONSTANT) {
           row[x] = o.cval;
         } else {
-          row[x] = Sample<T>(planes, Clamp(sz, depth), Clamp(sy, height), Clamp(sx, width));
+          row[x] = Sample<T>(planes, ClampIndex(sz, depth), ClampIndex(sy, height), ClampIndex(sx, width));
         }
       }
     }
@@ -254,8 +256,7 @@ bool CVyrVolumeSpline::IsFor(const CVyrVolume& volume, const SVyrReadOptions& op
   if (m_pData == nullptr || m_nStamp != volume.GetStamp() || m_eMode != options.mode) {
     return false;
   }
-  return m_eMode != VYR_BORDER_CONSTANT ||
-         std::bit_cast<std::uint64_t>(m_dCval) == std::bit_cast<std::uint64_t>(options.cval);
+  return vyr::image::SplineFillServes(m_eMode, m_dCval, options.cval);
 }
 
 std::size_t CVyrVolumeSpline::GetByteSize() const noexcept {
@@ -362,7 +363,7 @@ std::uint64_t CVyrVolume::GetSplineByteSize(EVyrBorderMode mode) const noexcept 
   }
   // Each side below 2^31 + 24: the product of the three and 8 fits in
   // 64 bits only when checked.
-  const auto pad = static_cast<std::uint64_t>(2 * vyr::volume::PadFor(mode));
+  const auto pad = static_cast<std::uint64_t>(2 * SplinePad(mode));
   const std::uint64_t sides[3] = {static_cast<std::uint64_t>(m_nDepth) + pad,
                                   static_cast<std::uint64_t>(m_nHeight) + pad,
                                   static_cast<std::uint64_t>(m_nWidth) + pad};
@@ -390,7 +391,7 @@ CVyrVolume::ERR_TYPE CVyrVolume::GetSplineCoefficients(const SVyrReadOptions& op
     return ERR_NONE;
   }
   const std::uint64_t bytes = GetSplineByteSize(options.mode);
-  const int pad = vyr::volume::PadFor(options.mode);
+  const int pad = SplinePad(options.mode);
   if (bytes > limit || bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) ||
       m_nDepth > std::numeric_limits<int>::max() - 2 * pad || m_nHeight > std::numeric_limits<int>::max() - 2 * pad ||
       m_nWidth > std::numeric_limits<int>::max() - 2 * pad) {

@@ -3,35 +3,18 @@
 
 #include <vyr/VyrVolumeSpline.h>
 
-#include "VyrVolumeReduce.h"
+#include "VyrLinspace.h"
+#include "VyrProfileCheck.h"
+#include "VyrProfileReduce.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace {
 
-bool IsTapType(EVyrPixelType type) noexcept {
-  return type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16 || type == VYR_PIXEL_F32 || type == VYR_PIXEL_F64;
-}
-
-// Sample i of n from start to stop, both included, as numpy.linspace
-// computes it.
-double Linspace(double start, double stop, unsigned int n, unsigned int i) noexcept {
-  if (n == 1) {
-    return start;
-  }
-  if (i == n - 1) {
-    return stop;
-  }
-  const double div = static_cast<double>(n - 1);
-  const double delta = stop - start;
-  const double step = delta / div;
-  if (step == 0.0) {
-    return static_cast<double>(i) / div * delta + start;
-  }
-  return static_cast<double>(i) * step + start;
-}
+using vyr::profile::Linspace;
 
 bool Finite(const SVyrVolumePoint& p) noexcept {
   return std::isfinite(p.z) && std::isfinite(p.y) && std::isfinite(p.x);
@@ -59,22 +42,7 @@ double Norm(const SVyrVolumePoint& a) noexcept { return std::sqrt((a.z * a.z + a
 } // namespace
 
 CVyrVolumeProfiler::ERR_TYPE CVyrVolumeProfiler::Check(const SVyrProfileOptions& options) noexcept {
-  if (options.width < 1) {
-    return ERR_BAD_WIDTH;
-  }
-  if (!VyrIsReduce(options.reduce)) {
-    return ERR_BAD_REDUCE;
-  }
-  if (options.order != 0 && options.order != 1 && options.order != 3) {
-    return ERR_BAD_ORDER;
-  }
-  if (!VyrIsBorderMode(options.mode)) {
-    return ERR_BAD_MODE;
-  }
-  if (!IsTapType(options.tapType)) {
-    return ERR_BAD_TAP_TYPE;
-  }
-  return ERR_NONE;
+  return vyr::profile::CheckOptions<CVyrVolumeProfiler>(options);
 }
 
 std::uint64_t CVyrVolumeProfiler::CountSamples(const SVyrVolumePoint& start, const SVyrVolumePoint& end,
@@ -182,7 +150,7 @@ CVyrVolumeProfiler::ERR_TYPE CVyrVolumeProfiler::ProfileLine(const SVyrVolumePoi
       CVyrVolume::ERR_NONE) {
     return ERR_TOO_LARGE;
   }
-  vyr::volume::RoundTaps(options.tapType, taps);
+  vyr::profile::RoundTaps(options.tapType, taps.data(), taps.size());
 
   result.m_nSamples = n;
   result.m_nWidth = width;
@@ -203,8 +171,8 @@ CVyrVolumeProfiler::ERR_TYPE CVyrVolumeProfiler::ProfileLine(const SVyrVolumePoi
         seen = inside[r * n + i] != 0;
       }
       result.m_Inside[i] = seen ? 1 : 0;
-      result.m_Values[i] = single ? vyr::volume::Reduce<float>(options.reduce, taps.data() + i, taken, n, scratch)
-                                  : vyr::volume::Reduce<double>(options.reduce, taps.data() + i, taken, n, scratch);
+      result.m_Values[i] = single ? vyr::profile::Reduce<float>(options.reduce, taps.data() + i, taken, n, scratch)
+                                  : vyr::profile::Reduce<double>(options.reduce, taps.data() + i, taken, n, scratch);
     }
   }
   *out = std::move(result);
@@ -213,12 +181,12 @@ CVyrVolumeProfiler::ERR_TYPE CVyrVolumeProfiler::ProfileLine(const SVyrVolumePoi
 
 const char* CVyrVolumeProfiler::Describe(ERR_TYPE err) noexcept {
   switch (err) {
-  case ERR_NONE: return "no error";
-  case ERR_BAD_WIDTH: return "the width must be 1 or more";
-  case ERR_BAD_REDUCE: return "unknown reduction";
-  case ERR_BAD_ORDER: return "the interpolation order must be 0, 1 or 3";
-  case ERR_BAD_MODE: return "unknown border mode";
-  case ERR_BAD_TAP_TYPE: return "the tap type must be a pixel type";
+  case ERR_NONE:
+  case ERR_BAD_WIDTH:
+  case ERR_BAD_REDUCE:
+  case ERR_BAD_ORDER:
+  case ERR_BAD_MODE:
+  case ERR_BAD_TAP_TYPE: return vyr::profile::DescribeCheck<CVyrVolumeProfiler>(err);
   case ERR_NOT_FINITE: return "the line's end points and length must be finite";
   case ERR_BAD_SPACING: return "the spacing must be positive and finite on every axis";
   case ERR_TOO_LARGE: return "the profile would take more memory than allowed";

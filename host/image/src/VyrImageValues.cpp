@@ -8,10 +8,12 @@
 // around it are found, and taps that still fall outside are folded once more
 // (constant mode instead reads the fill value there). Cubic reading works on
 // coefficients prefiltered so that the spline passes through every pixel,
-// padded for the nearest and constant modes (VyrImageSpline.cpp).
+// padded for the nearest and constant modes (VyrImageSpline.cpp). The rules
+// of one axis are in VyrImageAxis.h, shared with the volume's reading.
 #include <vyr/VyrImage.h>
 #include <vyr/VyrSplineCoefficients.h>
 
+#include "VyrImageAxis.h"
 #include "VyrImageBlock.h"
 #include "VyrImageKernels.h"
 #include "VyrImageSamples.h"
@@ -28,176 +30,10 @@ namespace {
 
 using ERR = CVyrImage::ERR_TYPE;
 using vyr::image::At;
+using vyr::image::CubicWeights;
+using vyr::image::SAxis;
+using vyr::image::SetUpAxis;
 using vyr::image::SSource;
-
-// std::fmod(in, period) for a finite `in` and a whole period: the quotient
-// of the magnitudes truncated, corrected by one where its rounding crossed a
-// whole number, and the difference taken. Below 2^52 each step is exact
-// (the product is a whole number below 2^53, the difference a multiple of
-// the spacing of `in` no larger than it), so this is fmod's value; the sign
-// is that of `in`, a zero's too. Beyond, fmod itself.
-inline double Remainder(double in, double period) noexcept {
-  const double a = std::fabs(in);
-  if (a < period) {
-    return in;
-  }
-  if (!(a < 0x1p52)) {
-    return std::fmod(in, period);
-  }
-  double r = a - std::trunc(a / period) * period;
-  if (r < 0.0) {
-    r += period;
-  } else if (r >= period) {
-    r -= period;
-  }
-  return std::copysign(r, in);
-}
-
-// Folds a coordinate beyond the border back into the image. Reflect, mirror
-// and wrap are periodic; the whole periods are removed with exact remainders
-// (Remainder, std::trunc), so that any finite coordinate is defined.
-inline double FoldCoordinate(double in, double len, EVyrBorderMode mode) noexcept {
-  if (len <= 1.0) {
-    return 0.0;
-  }
-  if (in < 0.0) {
-    switch (mode) {
-    case VYR_BORDER_MIRROR: {
-      const double period = 2.0 * len - 2.0;
-      in = Remainder(in, period);
-      return in <= 1.0 - len ? in + period : -in;
-    }
-    case VYR_BORDER_REFLECT: {
-      const double period = 2.0 * len;
-      if (in < -period) {
-        in = Remainder(in, period);
-      }
-      // A coordinate just below 0 would fold to -1 exactly, outside every
-      // tap; keep it a hair inside.
-      return in < -len ? in + period : (in > -1e-15 ? 1e-15 : -in) - 1.0;
-    }
-    case VYR_BORDER_WRAP: return in + len * (std::trunc((-1.0 - in) / len) + 1.0);
-    default: return in;
-    }
-  }
-  if (in > len - 1.0) {
-    switch (mode) {
-    case VYR_BORDER_MIRROR: {
-      const double period = 2.0 * len - 2.0;
-      in = Remainder(in, period);
-      return in >= len ? period - in : in;
-    }
-    case VYR_BORDER_REFLECT: {
-      const double period = 2.0 * len;
-      in = Remainder(in, period);
-      return in >= len ? period - in - 1.0 : in;
-    }
-    case VYR_BORDER_WRAP: return Remainder(in, len);
-    default: return in;
-    }
-  }
-  return in;
-}
-
-// idx modulo `period`, in 0..period-1: an index within a period of the
-// range (every tap of a folded coordinate) by one addition, others by the
-// remainder.
-inline long long Modulo(long long idx, long long period) noexcept {
-  if (idx < 0) {
-    idx += period;
-  } else if (idx >= period) {
-    idx -= period;
-  }
-  if (idx >= 0 && idx < period) {
-    return idx;
-  }
-  idx %= period;
-  return idx < 0 ? idx + period : idx;
-}
-
-// Folds a tap index outside 0..len-1 back into it.
-long long FoldTap(long long idx, long long len, EVyrBorderMode mode) noexcept {
-  if (len <= 1) {
-    return 0;
-  }
-  if (idx >= 0 && idx < len) {
-    return idx;
-  }
-  switch (mode) {
-  case VYR_BORDER_NEAREST: return idx < 0 ? 0 : len - 1;
-  case VYR_BORDER_REFLECT: {
-    const long long period = 2 * len;
-    idx = Modulo(idx, period);
-    return idx >= len ? period - 1 - idx : idx;
-  }
-  case VYR_BORDER_WRAP: return Modulo(idx, len);
-  default: { // mirror, and the constant mode's spline taps
-    const long long period = 2 * len - 2;
-    idx = Modulo(idx, period);
-    return idx >= len ? period - idx : idx;
-  }
-  }
-}
-
-// The cubic weights of the taps around a point at fraction x past the second.
-inline void CubicWeights(double x, double* w) noexcept {
-  const double y = x;
-  const double z = 1.0 - x;
-  w[1] = (y * y * (y - 2.0) * 3.0 + 4.0) / 6.0;
-  w[2] = (z * z * (z - 2.0) * 3.0 + 4.0) / 6.0;
-  w[0] = z * z * z / 6.0;
-  w[3] = 1.0 - w[0] - w[1] - w[2];
-}
-
-// The taps of one axis: their indices (-1 for a tap that reads the fill
-// value) and weights.
-struct SAxis {
-  long long index[4];
-  double weight[4];
-};
-
-// The taps from `start` on where one lies outside 0..len-1: folded, or -1
-// (the fill value) in the constant mode.
-void SetUpEdgeTaps(long long start, long long len, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
-  for (int k = 0; k <= order; ++k) {
-    const long long idx = start + k;
-    if (mode == VYR_BORDER_CONSTANT) {
-      axis.index[k] = idx < 0 || idx >= len ? -1 : idx;
-    } else {
-      axis.index[k] = FoldTap(idx, len, mode);
-    }
-  }
-}
-
-// Sets up the taps of coordinate `c` on an axis of `len` samples (the padded
-// length for cubic reading; `pad` is added to the coordinate).
-inline void SetUpAxis(double c, long long len, int pad, int order, EVyrBorderMode mode, SAxis& axis) noexcept {
-  double cc = c + static_cast<double>(pad);
-  const auto flen = static_cast<double>(len);
-  if (mode == VYR_BORDER_CONSTANT || mode == VYR_BORDER_NEAREST) {
-    // Not folded: far beyond the border every tap reads the fill value or
-    // the border pixel, so the coordinate can be held within reach of it.
-    cc = std::clamp(cc, -8.0, flen + 8.0);
-  } else {
-    cc = FoldCoordinate(cc, flen, mode);
-  }
-  const double base = order == 0 ? vyr::image::NearestPixel(cc) : std::floor(cc);
-  const long long start = static_cast<long long>(base) - order / 2;
-  if (start >= 0 && start + order < len) {
-    // Every tap inside (most folded coordinates): nothing to fold.
-    for (int k = 0; k <= order; ++k) {
-      axis.index[k] = start + k;
-    }
-  } else {
-    SetUpEdgeTaps(start, len, order, mode, axis);
-  }
-  const double x = cc - base;
-  if (order == 1) {
-    axis.weight[0] = x; // the fraction; linear reading interpolates by differences
-  } else if (order == 3) {
-    CubicWeights(x, axis.weight);
-  }
-}
 
 // Orders 0 and 1 at one point whose taps are set up, channel by channel.
 template <class T>
