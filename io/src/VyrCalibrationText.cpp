@@ -635,7 +635,15 @@ EVyrDescriptionKind VyrReadImageJDescription(const std::string& text, const SVyr
       const std::string yLength = VyrNormaliseLengthUnit(yText);
       const std::string yTime = VyrNormaliseTimeUnit(yText);
       if (!yLength.empty()) {
+        // The y size was checked as a size in `unit`; in its own unit it
+        // may lie beyond the bounds.
         height *= MetresPer(yLength) / MetresPer(unit);
+        const double metres = height * MetresPer(unit);
+        if (height > 0 && (metres < kMinMetres || metres > kMaxMetres)) {
+          warnings->push_back("ImageJ description: YResolution=" + Quoted(Text(resolution.y)) +
+                              " ignored (outside 1 pm to 10 km)");
+          height = 0;
+        }
       } else if (!yTime.empty()) {
         yUnit = yTime;
       } else if (IsFrameUnit(yText) || IsPixelUnit(yText)) {

@@ -98,6 +98,8 @@ TEST(VyrCalibration, ReadsEachSourceAndIgnoresBadMetadataWithOneWarning) {
        0.5, "\u00b5m", "", 0.75, "s", 2, VYR_CALIBRATION_IMAGEJ, nullptr},
       {"ImageJ time and y units", "ImageJ=1.53t\nunit=micron\nyunit=sec\nfinterval=20\ntunit=ms\n", 8, 2, 1, 0.125, 0.5,
        "\u00b5m", "s", 20, "ms", 0, VYR_CALIBRATION_IMAGEJ, nullptr},
+      {"ImageJ y in nm below a picometre", "ImageJ=1.53t\nunit=\\u00B5m\nyunit=nm\n", 4, 3582, 1, 0, 0, "", "", 0, "",
+       0, VYR_CALIBRATION_NONE, "YResolution=\"3582\" ignored (outside 1 pm to 10 km)"},
       {"ImageJ sizes through float rationals", "ImageJ=1.53t\nunit=um\n", 1 / 0.3f, 1 / 0.75f, 1, 0.3, 0.75, "\u00b5m",
        "", 0, "", 0, VYR_CALIBRATION_IMAGEJ, nullptr},
       {"ImageJ unknown unit", "ImageJ=1.53t\nunit=furlong\n", 4, 4, 1, 0, 0, "", "", 0, "", 0, VYR_CALIBRATION_NONE,
