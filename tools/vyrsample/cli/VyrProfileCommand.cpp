@@ -1,6 +1,7 @@
 #include "VyrCommands.h"
 
 #include "VyrFileSink.h"
+#include "VyrImageJProfile.h"
 #include "VyrImageLoading.h"
 #include "VyrKymograph.h"
 #include "VyrOutputSet.h"
@@ -10,10 +11,12 @@
 #include "VyrProfile.h"
 #include "VyrProfileOutputs.h"
 #include "VyrRegionFactory.h"
+#include "VyrRoiProfiles.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 
 #include <vyr/VyrImageFile.h>
+#include <vyr/VyrRoiFile.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +31,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   CVyrOutputFile* plot = request.plot.empty() ? nullptr : outputs.Open(request.plot);
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
+  CVyrOutputFile* savedRoi = request.saveRoi.empty() ? nullptr : outputs.Open(request.saveRoi);
 
   // Every page for a kymograph, otherwise the one profiled only.
   std::vector<CVyrImage> pages;
@@ -47,11 +51,18 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   // them along a path made once, here, for every page.
   std::unique_ptr<CVyrRxUnidim> region;
   CVyrProfilePath path;
-  const SVyrProfileOptions options = VyrProfileOptionsOf(request);
+  const SVyrProfileOptions options =
+      request.imagej ? VyrImageJOptions(request.band.width.value_or(1)) : VyrProfileOptionsOf(request);
   const bool bilinear = !request.nearest;
   SVyrProfile profile;
   if (request.UsesProfiler()) {
-    path = VyrMakeProfilePath(request, &page);
+    if (request.imagej) {
+      const std::vector<double>& v = request.vertices;
+      path = request.region.kind == VYR_REGION_LINE ? VyrImageJLinePath(v[0], v[1], v[2], v[3])
+                                                    : VyrImageJPolylinePath(v, options.width);
+    } else {
+      path = VyrMakeProfilePath(request, &page);
+    }
     profile = VyrMeasurePathProfile(path, page, options);
   } else {
     region = VyrMakeRegion(request.region, &page, request.image);
@@ -61,6 +72,9 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   // not read with --pixels).
   const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(request.image, true);
   VyrApplyScale(profile, VyrResolveScale(request.scale, stack));
+  if (request.imagej) {
+    VyrImageJDistances(profile);
+  }
   // The statistics of every page, for a run over the stack.
   std::vector<SVyrPageStats> pageStats;
   if (request.allPages && (request.stats || request.statsOnly)) {
@@ -99,6 +113,18 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     const SVyrCalibration scale = VyrKymographCalibration(VyrCalibrationOf(profile.scale), profile.samples);
     if (!scale.IsEmpty() && !file.WriteCalibration(kymograph->GetTempPath(), scale)) {
       throw CVyrToolError(file.GetError());
+    }
+  }
+  if (savedRoi != nullptr) {
+    // The region alone; a .zip holds a set of it alone, replacing the file.
+    CVyrRoiFile file;
+    std::vector<std::uint8_t> bytes;
+    const SVyrRoi roi = VyrRoiOfRequest(request, VyrRegionKindName(request.region.kind));
+    if (!file.WriteMemory(CVyrRoiFile::FormatFromName(request.saveRoi), {roi}, request.saveRoi, &bytes)) {
+      throw CVyrToolError(file.GetError());
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), savedRoi->GetStream()) != bytes.size()) {
+      throw CVyrToolError(request.saveRoi + ": cannot write");
     }
   }
   outputs.CommitAll();
