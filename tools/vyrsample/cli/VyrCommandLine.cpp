@@ -375,6 +375,9 @@ void CVyrCommandLine::ReadProfileText() {
     throw UsageError("--compat imagej reads as ImageJ does: it takes no --spacing, --nearest, --reduce, --order, "
                      "--mode or --cval");
   }
+  if (m_Profile.imagej && m_Profile.allPages) {
+    throw UsageError("--compat imagej profiles one page; measure --all-pages --compat imagej profiles them all");
+  }
   if (!m_Text.format.empty()) {
     m_Profile.format = m_Text.format;
   } else {

@@ -470,7 +470,7 @@ int VyrRunMeasure(const SVyrMeasureRequest& request) {
         for (const std::size_t r : here) {
           const SVyrRoi& roi = set.rois[r];
           try {
-            SVyrProfile profile = VyrMeasurePathProfile(profiler, paths[r].path, paths[r].options);
+            SVyrProfile profile = VyrMeasureRoiPath(profiler, paths[r]);
             VyrApplyScale(profile, scale);
             if (request.imagej) {
               VyrImageJDistances(profile);

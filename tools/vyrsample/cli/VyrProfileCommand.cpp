@@ -56,14 +56,21 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
   const bool bilinear = !request.nearest;
   SVyrProfile profile;
   if (request.UsesProfiler()) {
-    if (request.imagej) {
-      const std::vector<double>& v = request.vertices;
-      path = request.region.kind == VYR_REGION_LINE ? VyrImageJLinePath(v[0], v[1], v[2], v[3])
-                                                    : VyrImageJPolylinePath(v, options.width);
+    const std::vector<double>& v = request.vertices;
+    const bool straightened = request.imagej && request.region.kind == VYR_REGION_PATH && options.width > 1;
+    if (straightened) {
+      // ImageJ straightens a wide segmented line along its spline.
+      profile = VyrImageJWideSplineProfile(CVyrProfiler(&page), v, options.width);
     } else {
-      path = VyrMakeProfilePath(request, &page);
+      if (!request.imagej) {
+        path = VyrMakeProfilePath(request, &page);
+      } else if (request.region.kind == VYR_REGION_LINE) {
+        path = VyrImageJLinePath(v[0], v[1], v[2], v[3]);
+      } else {
+        path = VyrImageJPolylinePath(v);
+      }
+      profile = VyrMeasurePathProfile(path, page, options);
     }
-    profile = VyrMeasurePathProfile(path, page, options);
   } else {
     region = VyrMakeRegion(request.region, &page, request.image);
     profile = VyrMeasureProfile(*region, page, bilinear);

@@ -18,10 +18,14 @@
 //     that lies at least one pixel (straight distance) from the sample
 //     before; the walk ends where no such point is left (the last vertex is
 //     not itself a sample unless a step lands on it);
-//   - a segmented line wider than 1: the spline through its vertices
-//     (CVyrProfilePath::SetSpline) with its band averaged, close to ImageJ's
-//     straightened spline but not equal (docs/roi-files.md gives the size of
-//     the difference);
+//   - a segmented line wider than 1 is straightened along a spline: the
+//     natural cubic spline of x and y over the knots t(i+1) = t(i) +
+//     sqrt(|v(i+1) - v(i)|), evaluated at floor(2 L) + 1 evenly spaced
+//     parameters (L the segmented line's length), that polygon resampled at
+//     round(Lp) + 1 points evenly spaced along its length Lp, both ends
+//     included; at each point the normal of the step from the point before
+//     (the first point: of the step to the second), and the mean of the w
+//     points at offsets -(w - 1) / 2 ... (w - 1) / 2 along it;
 //   - the i-th distance is i times the pixel width, whatever the spacing.
 #pragma once
 
@@ -29,6 +33,7 @@
 
 #include <vyr/VyrProfileOptions.h>
 #include <vyr/VyrProfilePath.h>
+#include <vyr/VyrProfiler.h>
 
 #include <string>
 #include <vector>
@@ -43,10 +48,20 @@ CVyrProfilePath VyrImageJLinePath(double x0, double y0, double x1, double y1);
 /// vertices, a coordinate that is not finite or too many samples.
 TVyrPhsPointList VyrImageJPolylineSamples(const std::vector<double>& vertices);
 
-/// The path of a segmented line: the samples above for width 1 (a path
-/// without normals), the spline through the vertices for a wider one.
-/// Throws as above, and for two equal consecutive vertices of a wide line.
-CVyrProfilePath VyrImageJPolylinePath(const std::vector<double>& vertices, int width);
+/// The path of a segmented line at width 1: the samples above, a path
+/// without normals. Throws as above.
+CVyrProfilePath VyrImageJPolylinePath(const std::vector<double>& vertices);
+
+/// The centre points of the straightened spline through `vertices` and the
+/// unit normal at each, as described above. Throws CVyrToolError for fewer
+/// than two vertices, two equal consecutive ones, a coordinate that is not
+/// finite or too many points.
+void VyrImageJSplineSamples(const std::vector<double>& vertices, TVyrPhsPointList* centres, TVyrPhsPointList* normals);
+
+/// The profile of a segmented line of `width` (> 1) as ImageJ straightens
+/// it, read by `profiler`: the centre points as samples, each value the mean
+/// of the width's points, inside where any of them saw the image.
+SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::vector<double>& vertices, int width);
 
 /// The profile layer's options for ImageJ's reading: bilinear, the mean
 /// across `width` paths, the constant 0 beyond the border.

@@ -1,6 +1,7 @@
 #include "VyrRoiProfiles.h"
 
 #include "VyrImageJProfile.h"
+#include "VyrPathProfile.h"
 #include "VyrRegionShape.h"
 #include "VyrToolError.h"
 
@@ -64,7 +65,13 @@ SVyrRoiPath VyrRoiPath(const SVyrRoi& roi, const SVyrBandRequest& band, bool nea
   case VYR_ROI_FREELINE: {
     out.length = PolylineLength(p);
     if (imagej && !roi.splineFit) {
-      out.path = VyrImageJPolylinePath(flat, out.options.width);
+      if (out.options.width > 1) {
+        out.imagejSpline = flat;
+        TVyrPhsPointList centres, normals;
+        VyrImageJSplineSamples(flat, &centres, &normals); // its errors now, not once per image
+      } else {
+        out.path = VyrImageJPolylinePath(flat);
+      }
       return out;
     }
     TVyrPhsPointList vertices;
@@ -115,6 +122,13 @@ SVyrRoiPath VyrRoiPath(const SVyrRoi& roi, const SVyrBandRequest& band, bool nea
   }
   default: throw CVyrToolError(std::string(VyrRoiKindName(roi.kind)) + ": not profiled");
   }
+}
+
+SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const SVyrRoiPath& roi) {
+  if (!roi.imagejSpline.empty()) {
+    return VyrImageJWideSplineProfile(profiler, roi.imagejSpline, roi.options.width);
+  }
+  return VyrMeasurePathProfile(profiler, roi.path, roi.options);
 }
 
 SVyrRoi VyrRoiOfRequest(const SVyrProfileRequest& request, const std::string& name) {

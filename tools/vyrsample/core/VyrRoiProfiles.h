@@ -7,10 +7,12 @@
 #pragma once
 
 #include "VyrBandRequest.h"
+#include "VyrProfile.h"
 #include "VyrProfileRequest.h"
 
 #include <vyr/VyrProfileOptions.h>
 #include <vyr/VyrProfilePath.h>
+#include <vyr/VyrProfiler.h>
 #include <vyr/VyrRoi.h>
 
 #include <string>
@@ -22,7 +24,15 @@ struct SVyrRoiPath {
   /// The region's own length in pixels (a line's, the sum of a path's
   /// segments, a circle's circumference, a rectangle's profiled side).
   double length = 0.0;
+  /// With --compat imagej, a segmented line wider than 1: its vertices (x,
+  /// y, ...), straightened as ImageJ does (VyrImageJWideSplineProfile) in
+  /// place of `path`.
+  std::vector<double> imagejSpline;
 };
+
+/// The profile of `roi`'s path on the page `profiler` reads. Throws
+/// CVyrToolError as VyrMeasurePathProfile does.
+SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const SVyrRoiPath& roi);
 
 /// How `roi` is profiled:
 ///   - a line: the inclusive line between its end points (ImageJ's samples

@@ -121,7 +121,7 @@ TEST(VyrMeasure, CompatImageJEqualsPlotProfile) {
       {"line-int", 1e-8}, {"line-sub", 1e-8}, // width 1: ImageJ's doubles
       {"line-w5", 1e-4},  {"line-w4", 1e-4},  // wide lines: float precision (about 3e-7 of the range)
       {"poly-int", 1e-8}, {"poly-sub", 1e-8}, // segmented lines, their vertices included
-      {"poly-w5", 4.0},                       // the wide spline: within 1.1 % of the range (docs)
+      {"poly-w5", 1e-4},                      // straightened along ImageJ's spline: float precision
       {"rect", 1e-8},                         // column averages
   };
   ASSERT_EQ(measured.size(), std::size(cases));
@@ -156,7 +156,7 @@ TEST(VyrMeasure, CompatStatsLengthIsImageJs) {
     const SImageJRecord& ref = imagej.at(f[2]);
     EXPECT_EQ(f[3], "µm");
     if (ref.stats.empty() || f[2] == "poly-w5") {
-      continue; // a rectangle has no line statistics; a wide spline its own length
+      continue; // a rectangle has no line statistics; ImageJ measures a wide spline's own length
     }
     EXPECT_NEAR(std::stod(f[4]), ref.stats[0], 1e-8) << f[2];
     const double mean = std::stod(f[6]);
@@ -186,6 +186,9 @@ TEST(VyrMeasure, LineAndPathCompatAgreeWithMeasure) {
       {"line-w5", {"line", kFixtures + "profiles.tif", "8", "40", "55", "12", "--width", "5", "--compat", "imagej"}},
       {"poly-sub",
        {"path", kFixtures + "profiles.tif", "5.5", "6.5", "20.25", "30.125", "35.75", "10", "58", "40.5", "--compat",
+        "imagej"}},
+      {"poly-w5",
+       {"path", kFixtures + "profiles.tif", "8", "8", "25", "35", "45", "12", "56", "38", "--width", "5", "--compat",
         "imagej"}},
   };
   for (const auto& c : cases) {
