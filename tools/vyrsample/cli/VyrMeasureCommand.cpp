@@ -145,7 +145,12 @@ private:
     const std::vector<std::string> names = VyrChannelNames(m_Channels);
     for (const char* stat : {"count", "mean", "sd", "min", "max", "max_at"}) {
       for (const std::string& name : names) {
-        m_Text += std::string(",") + stat + (m_Channels == 1 ? "" : "_" + name);
+        m_Text += ',';
+        m_Text += stat;
+        if (m_Channels != 1) {
+          m_Text += '_';
+          m_Text += name;
+        }
       }
     }
     m_Text += "\n";
@@ -154,7 +159,8 @@ private:
       VyrAppendDouble(m_Text, m.stats.length);
       const SVyrProfileStats& s = m.stats;
       for (std::size_t c = 0; c < s.count.size(); ++c) {
-        m_Text += "," + std::to_string(s.count[c]);
+        m_Text += ',';
+        m_Text += std::to_string(s.count[c]);
       }
       for (const std::vector<double>* column : {&s.mean, &s.sd, &s.min, &s.max, &s.maxAt}) {
         for (const double v : *column) {
