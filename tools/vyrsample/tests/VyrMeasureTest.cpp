@@ -7,6 +7,7 @@
 
 #include "VyrTempDir.h"
 
+#include <vyr/VyrImageFile.h>
 #include <vyr/VyrRoiFile.h>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,29 @@ TEST(VyrMeasure, SaveRoiRoundTrips) {
   ASSERT_TRUE(file.Read(kFixtures + "profiles.zip", &original));
   ASSERT_TRUE(file.Read(dir.File("again.zip"), &read)) << file.GetError();
   EXPECT_EQ(read.rois, original.rois);
+}
+
+// One image in memory at a time: six images of 16 MB each (96 MB of
+// pixels in all) measured under an address space of 90 MiB.
+TEST(VyrMeasure, HoldsOneImageAtATime) {
+  if (VyrUnderAddressSanitizer()) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
+  CVyrTempDir dir;
+  CVyrImage page;
+  ASSERT_EQ(page.Create(4000, 4000, VYR_PIXEL_U8, 1), CVyrImage::ERR_NONE);
+  CVyrImageFile file;
+  std::vector<std::string> args = {"measure"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = dir.File("big" + std::to_string(i) + ".tif");
+    ASSERT_TRUE(file.Write(name, std::vector<CVyrImage>{page})) << file.GetError();
+    args.push_back(name);
+  }
+  for (const char* more : {"--rois", VYR_TOOL_FIXTURES "/imagej/profiles.zip", "-o", "/dev/null"}) {
+    args.push_back(more);
+  }
+  const SVyrToolRun run = VyrRunTool(args, {"/dev/null", "", std::size_t{90} << 20});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 // The fixtures are ImageJ's: the macro run again prints the same text.
