@@ -272,6 +272,36 @@ TEST(VyrMeasure, SaveRoiRoundTrips) {
   ASSERT_TRUE(file.Read(dir.File("path.geojson"), &read)) << file.GetError();
   ASSERT_EQ(read.rois.size(), 1u);
   EXPECT_EQ(read.rois[0].points, (std::vector<SVyrRoiPoint>{{1.5, 2}, {30, 4.25}, {20, 40}}));
+  // A circle as its round oval, an arc as a segmented line from its first
+  // point through its middle one to its last.
+  for (const auto& [args, roi] :
+       {std::pair{std::vector<std::string>{"circle", "20", "15", "28", "15"}, "c.roi"},
+        std::pair{std::vector<std::string>{"arc", "2", "20", "12", "4", "22", "20"}, "a.roi"}}) {
+    std::vector<std::string> command = args;
+    command.insert(command.begin() + 1, kFixtures + "profiles.tif");
+    for (const std::string& more : {std::string("-o"), dir.File("x.csv"), std::string("--save-roi"), dir.File(roi)}) {
+      command.push_back(more);
+    }
+    const SVyrToolRun run = VyrRunTool(command);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(file.Read(dir.File(roi), &read)) << file.GetError();
+    ASSERT_EQ(read.rois.size(), 1u);
+  }
+  ASSERT_TRUE(file.Read(dir.File("c.roi"), &read));
+  double cx = 0.0, cy = 0.0, r = 0.0;
+  ASSERT_TRUE(read.rois[0].GetCircle(&cx, &cy, &r));
+  EXPECT_EQ(cx, 20.0);
+  EXPECT_EQ(cy, 15.0);
+  EXPECT_EQ(r, 8.0);
+  ASSERT_TRUE(file.Read(dir.File("a.roi"), &read));
+  const std::vector<SVyrRoiPoint>& arc = read.rois[0].points;
+  ASSERT_EQ(arc.size() % 2, 1u);
+  EXPECT_NEAR(arc.front().x, 2.0, 1e-5);
+  EXPECT_NEAR(arc.front().y, 20.0, 1e-5);
+  EXPECT_NEAR(arc[arc.size() / 2].x, 12.0, 1e-5); // symmetric: the middle vertex is the middle point
+  EXPECT_NEAR(arc[arc.size() / 2].y, 4.0, 1e-5);
+  EXPECT_NEAR(arc.back().x, 22.0, 1e-5);
+  EXPECT_NEAR(arc.back().y, 20.0, 1e-5);
   SVyrRoiSet original;
   ASSERT_TRUE(file.Read(kFixtures + "profiles.zip", &original));
   ASSERT_TRUE(file.Read(dir.File("again.zip"), &read)) << file.GetError();
