@@ -33,7 +33,8 @@ def reference():
 # The bound per region: ImageJ prints 9 decimals; wide profiles differ in
 # the last float bits (the image's range is about 370).
 BOUNDS = {"line-int": 1e-8, "line-sub": 1e-8, "line-w5": 1e-4, "line-w4": 1e-4, "poly-int": 1e-8,
-          "poly-sub": 1e-8, "poly-w5": 1e-4, "rect": 1e-8}
+          "poly-sub": 1e-8, "poly-w5": 1e-4, "rect": 1e-8, "edge-out": 1e-8, "edge-bottom": 1e-8,
+          "edge-w3": 1e-4}
 
 
 def test_plot_profile_equals_imagejs():

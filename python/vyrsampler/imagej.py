@@ -11,7 +11,8 @@ the mean of its parallel lines, a segmented line walked a pixel at a time
 (past a vertex, the first hundredth of a pixel along the next segment a
 pixel or more from the sample before), a wide segmented line straightened
 along its spline, a rectangle's column averages; bilinear with pixel
-centres at whole coordinates, 0 beyond the image; the i-th x value i times
+centres at whole coordinates, the border pixels repeated a pixel beyond the
+image and 0 farther out; the i-th x value i times
 the pixel width.
 """
 import math as _math
@@ -110,8 +111,9 @@ def _array(image):
 
 
 def _bilinear(array, xs, ys):
-    """Values at (xs, ys), pixel centres at whole coordinates, 0 beyond the
-    image; channels last."""
+    """Values at (xs, ys) as ImageJ reads them: bilinear with pixel centres at
+    whole coordinates and the border pixels repeated, 0 at points outside
+    [-1, width) x [-1, height); channels last."""
     h, w = array.shape[:2]
     x0 = _np.floor(xs).astype(_np.int64)
     y0 = _np.floor(ys).astype(_np.int64)
@@ -122,14 +124,15 @@ def _bilinear(array, xs, ys):
         fy = fy[:, None]
 
     def at(x, y):
-        inside = (x >= 0) & (x < w) & (y >= 0) & (y < h)
-        v = array[_np.clip(y, 0, h - 1), _np.clip(x, 0, w - 1)]
-        return _np.where(inside[:, None] if array.ndim == 3 else inside, v, 0.0)
+        return array[_np.clip(y, 0, h - 1), _np.clip(x, 0, w - 1)]
 
     a, b, c, d = at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)
     top = a + fx * (b - a)
     bottom = c + fx * (d - c)
-    return top + fy * (bottom - top)
+    values = top + fy * (bottom - top)
+    far = ~((xs >= -1) & (xs < w) & (ys >= -1) & (ys < h))
+    values[far] = 0.0
+    return values
 
 
 def _polyline_samples(v):

@@ -199,8 +199,9 @@ private:
       t += "]";
     }
     t += "], \"width\": " + std::to_string(options.width) + "},\n   \"interpolation\": \"" +
-         VyrOrderName(options.order) + "\", \"reduce\": \"" + VyrReduceName(options.reduce) + "\", \"mode\": \"" +
-         VyrBorderModeName(options.mode) + "\"";
+         VyrOrderName(options.order) + "\", \"reduce\": \"" +
+         (m_Request.imagej ? "mean" : VyrReduceName(options.reduce)) + "\", \"mode\": \"" +
+         (m_Request.imagej ? "imagej" : VyrBorderModeName(options.mode)) + "\"";
     if (m_Request.imagej) {
       t += ", \"compat\": \"imagej\"";
     }
@@ -478,7 +479,7 @@ int VyrRunMeasure(const SVyrMeasureRequest& request) {
         for (const std::size_t r : here) {
           const SVyrRoi& roi = set.rois[r];
           try {
-            SVyrProfile profile = VyrMeasureRoiPath(profiler, paths[r]);
+            SVyrProfile profile = VyrMeasureRoiPath(profiler, page, paths[r]);
             VyrApplyScale(profile, scale);
             if (request.imagej) {
               VyrImageJDistances(profile);

@@ -60,7 +60,7 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
     const bool straightened = request.imagej && request.region.kind == VYR_REGION_PATH && options.width > 1;
     if (straightened) {
       // ImageJ straightens a wide segmented line along its spline.
-      profile = VyrImageJWideSplineProfile(CVyrProfiler(&page), v, options.width);
+      profile = VyrImageJWideSplineProfile(CVyrProfiler(&page), v, options.width, page.GetWidth(), page.GetHeight());
     } else {
       if (!request.imagej) {
         path = VyrMakeProfilePath(request, &page);
@@ -69,7 +69,9 @@ int VyrRunProfile(const SVyrProfileRequest& request) {
       } else {
         path = VyrImageJPolylinePath(v);
       }
-      profile = VyrMeasurePathProfile(path, page, options);
+      profile = request.imagej
+                    ? VyrImageJMeasure(CVyrProfiler(&page), path, options.width, page.GetWidth(), page.GetHeight())
+                    : VyrMeasurePathProfile(path, page, options);
     }
   } else {
     region = VyrMakeRegion(request.region, &page, request.image);

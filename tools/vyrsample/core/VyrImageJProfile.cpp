@@ -211,7 +211,8 @@ void VyrImageJSplineSamples(const std::vector<double>& v, TVyrPhsPointList* cent
   *normals = std::move(turned);
 }
 
-SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::vector<double>& vertices, int width) {
+SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::vector<double>& vertices, int width,
+                                       int imageWidth, int imageHeight) {
   TVyrPhsPointList centres, normals;
   VyrImageJSplineSamples(vertices, &centres, &normals);
   if (std::uint64_t{centres.GetSize()} * static_cast<std::uint64_t>(width) > CVyrProfiler::kMaxPoints) {
@@ -226,7 +227,7 @@ SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::
     for (unsigned int i = 0; i < centres.GetSize(); ++i) {
       shifted.Add({centres[i].x + offset * normals[i].x, centres[i].y + offset * normals[i].y});
     }
-    const SVyrProfile line = VyrMeasurePathProfile(profiler, PathThrough(shifted), VyrImageJOptions(1));
+    const SVyrProfile line = VyrImageJMeasure(profiler, PathThrough(shifted), 1, imageWidth, imageHeight);
     if (k == 0) {
       profile = line;
       continue;
@@ -249,11 +250,53 @@ SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::
 SVyrProfileOptions VyrImageJOptions(int width) {
   SVyrProfileOptions options;
   options.width = width < 1 ? 1 : width;
-  options.reduce = VYR_REDUCE_MEAN;
+  options.reduce = options.width > 1 ? VYR_REDUCE_NONE : VYR_REDUCE_MEAN;
   options.order = 1;
-  options.mode = VYR_BORDER_CONSTANT;
+  options.mode = VYR_BORDER_NEAREST;
   options.cval = 0.0;
   return options;
+}
+
+SVyrProfile VyrImageJMeasure(const CVyrProfiler& profiler, const CVyrProfilePath& path, int width, int imageWidth,
+                             int imageHeight) {
+  SVyrProfile profile = VyrMeasurePathProfile(profiler, path, VyrImageJOptions(width));
+  const auto rows = static_cast<std::size_t>(profile.rows);
+  const auto channels = static_cast<std::size_t>(profile.channels);
+  const TVyrPhsPointList& normals = path.GetNormals();
+  const std::size_t n = profile.distance.size();
+  std::vector<double> values(n * channels, 0.0);
+  std::vector<int> inside(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVyrPhsPoint& p = profile.samples[static_cast<unsigned int>(i)];
+    for (std::size_t r = 0; r < rows; ++r) {
+      double x = p.x, y = p.y;
+      if (rows > 1) {
+        const double offset = static_cast<double>(r) - static_cast<double>(rows - 1) / 2.0;
+        const TVyrPhsPoint& normal = normals[static_cast<unsigned int>(i)];
+        x += offset * normal.x;
+        y += offset * normal.y;
+      }
+      inside[i] |= profile.inside[i * rows + r];
+      // Farther than a pixel beyond the image: 0.
+      if (!(x >= -1.0 && x < imageWidth && y >= -1.0 && y < imageHeight)) {
+        continue;
+      }
+      for (std::size_t c = 0; c < channels; ++c) {
+        values[i * channels + c] += profile.values[(i * rows + r) * channels + c];
+      }
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+      values[i * channels + c] /= static_cast<double>(rows);
+    }
+  }
+  profile.values = std::move(values);
+  profile.inside = std::move(inside);
+  profile.rows = 1;
+  profile.offsets.clear();
+  // ImageJ's values are values everywhere, 0 far beyond the image: counted
+  // by the statistics and drawn by the plot.
+  profile.gaps = false;
+  return profile;
 }
 
 void VyrImageJDistances(SVyrProfile& profile) {

@@ -3,7 +3,7 @@
 // whole coordinates, and distances that count samples.
 //
 //   CVyrProfilePath path = VyrImageJLinePath(10.5, 20, 110, 70.25);
-//   SVyrProfile profile = VyrMeasurePathProfile(path, page, VyrImageJOptions(5));
+//   SVyrProfile profile = VyrImageJMeasure(CVyrProfiler(&page), path, 5, page.GetWidth(), page.GetHeight());
 //   VyrApplyScale(profile, scale);
 //   VyrImageJDistances(profile);
 //
@@ -26,6 +26,9 @@
 //     included; at each point the normal of the step from the point before
 //     (the first point: of the step to the second), and the mean of the w
 //     points at offsets -(w - 1) / 2 ... (w - 1) / 2 along it;
+//   - each point read is interpolated bilinearly with the border pixels
+//     repeated up to a pixel beyond the image, and is 0 farther out (a
+//     point outside [-1, width) x [-1, height));
 //   - the i-th distance is i times the pixel width, whatever the spacing.
 #pragma once
 
@@ -61,10 +64,19 @@ void VyrImageJSplineSamples(const std::vector<double>& vertices, TVyrPhsPointLis
 /// The profile of a segmented line of `width` (> 1) as ImageJ straightens
 /// it, read by `profiler`: the centre points as samples, each value the mean
 /// of the width's points, inside where any of them saw the image.
-SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::vector<double>& vertices, int width);
+SVyrProfile VyrImageJWideSplineProfile(const CVyrProfiler& profiler, const std::vector<double>& vertices, int width,
+                                       int imageWidth, int imageHeight);
 
-/// The profile layer's options for ImageJ's reading: bilinear, the mean
-/// across `width` paths, the constant 0 beyond the border.
+/// ImageJ's reading of `path` (with normals when `width` > 1) on the page
+/// of `profiler`, `imageWidth` x `imageHeight`: at each sample the mean of
+/// the `width` points across it, each read as described above; inside where
+/// any of them saw the image. Throws as VyrMeasurePathProfile.
+SVyrProfile VyrImageJMeasure(const CVyrProfiler& profiler, const CVyrProfilePath& path, int width, int imageWidth,
+                             int imageHeight);
+
+/// The profile layer's options for ImageJ's reading: bilinear, `width`
+/// paths, the border pixel repeated (VyrImageJMeasure sets the points far
+/// beyond it to 0 and takes the mean).
 SVyrProfileOptions VyrImageJOptions(int width);
 
 /// Sets profile.distance[i] to i times profile.scale.pixelWidth (1 in

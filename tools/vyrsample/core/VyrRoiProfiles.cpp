@@ -37,6 +37,7 @@ SVyrRoiPath VyrRoiPath(const SVyrRoi& roi, const SVyrBandRequest& band, bool nea
     throw CVyrToolError("stroke width " + std::to_string(stroke) + " is beyond any band");
   }
   const int width = band.width.has_value() ? *band.width : static_cast<int>(std::lround(stroke));
+  out.imagej = imagej;
   if (imagej) {
     out.options = VyrImageJOptions(width);
   } else {
@@ -115,7 +116,7 @@ SVyrRoiPath VyrRoiPath(const SVyrRoi& roi, const SVyrBandRequest& band, bool nea
     const auto columns = static_cast<unsigned int>(std::lround(w));
     const double yc = p[0].y + (h - 1.0) / 2.0;
     out.options.width = static_cast<int>(std::lround(h));
-    out.options.reduce = VYR_REDUCE_MEAN;
+    out.options.reduce = imagej && out.options.width > 1 ? VYR_REDUCE_NONE : VYR_REDUCE_MEAN;
     Check(out.path.SetLine(p[0].x, yc, p[0].x + columns - 1.0, yc, columns, TVyrPhsPoint{0.0, 1.0}), roi);
     out.length = w;
     return out;
@@ -124,9 +125,12 @@ SVyrRoiPath VyrRoiPath(const SVyrRoi& roi, const SVyrBandRequest& band, bool nea
   }
 }
 
-SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const SVyrRoiPath& roi) {
+SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const CVyrImage& page, const SVyrRoiPath& roi) {
   if (!roi.imagejSpline.empty()) {
-    return VyrImageJWideSplineProfile(profiler, roi.imagejSpline, roi.options.width);
+    return VyrImageJWideSplineProfile(profiler, roi.imagejSpline, roi.options.width, page.GetWidth(), page.GetHeight());
+  }
+  if (roi.imagej) {
+    return VyrImageJMeasure(profiler, roi.path, roi.options.width, page.GetWidth(), page.GetHeight());
   }
   return VyrMeasurePathProfile(profiler, roi.path, roi.options);
 }

@@ -28,11 +28,13 @@ struct SVyrRoiPath {
   /// y, ...), straightened as ImageJ does (VyrImageJWideSplineProfile) in
   /// place of `path`.
   std::vector<double> imagejSpline;
+  /// Read as ImageJ reads (VyrImageJMeasure).
+  bool imagej = false;
 };
 
-/// The profile of `roi`'s path on the page `profiler` reads. Throws
-/// CVyrToolError as VyrMeasurePathProfile does.
-SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const SVyrRoiPath& roi);
+/// The profile of `roi`'s path on `page`, read by `profiler` (of `page`).
+/// Throws CVyrToolError as VyrMeasurePathProfile does.
+SVyrProfile VyrMeasureRoiPath(const CVyrProfiler& profiler, const CVyrImage& page, const SVyrRoiPath& roi);
 
 /// How `roi` is profiled:
 ///   - a line: the inclusive line between its end points (ImageJ's samples

@@ -119,11 +119,14 @@ TEST(VyrMeasure, CompatImageJEqualsPlotProfile) {
     const char* roi;
     double bound;
   } cases[] = {
-      {"line-int", 1e-8}, {"line-sub", 1e-8}, // width 1: ImageJ's doubles
-      {"line-w5", 1e-4},  {"line-w4", 1e-4},  // wide lines: float precision (about 3e-7 of the range)
-      {"poly-int", 1e-8}, {"poly-sub", 1e-8}, // segmented lines, their vertices included
-      {"poly-w5", 1e-4},                      // straightened along ImageJ's spline: float precision
-      {"rect", 1e-8},                         // column averages
+      {"line-int", 1e-8},    {"line-sub", 1e-8}, // width 1: ImageJ's doubles
+      {"line-w5", 1e-4},     {"line-w4", 1e-4},  // wide lines: float precision (about 3e-7 of the range)
+      {"poly-int", 1e-8},    {"poly-sub", 1e-8}, // segmented lines, their vertices included
+      {"poly-w5", 1e-4},                         // straightened along ImageJ's spline: float precision
+      {"rect", 1e-8},                            // column averages
+      {"edge-out", 1e-8},                        // from beyond the image: 0 there, the border repeated next to it
+      {"edge-bottom", 1e-8},                     // along the last row's far side
+      {"edge-w3", 1e-4},                         // a wide line across two borders
   };
   ASSERT_EQ(measured.size(), std::size(cases));
   for (const auto& c : cases) {
@@ -134,7 +137,6 @@ TEST(VyrMeasure, CompatImageJEqualsPlotProfile) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       EXPECT_NEAR(rows[i].value, ref.profile[i], c.bound) << "sample " << i;
       EXPECT_EQ(rows[i].distance, ref.plotX[i]) << "sample " << i;
-      EXPECT_EQ(rows[i].inside, 1);
     }
   }
 }
@@ -170,7 +172,7 @@ TEST(VyrMeasure, CompatStatsLengthIsImageJs) {
     EXPECT_NEAR(std::stod(f[9]), *std::max_element(ref.profile.begin(), ref.profile.end()), 1e-4) << f[2];
     ++checked;
   }
-  EXPECT_EQ(checked, 6);
+  EXPECT_EQ(checked, 9);
 }
 
 // The line and path commands under --compat imagej give the same samples
