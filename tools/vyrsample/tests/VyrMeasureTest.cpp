@@ -141,38 +141,39 @@ TEST(VyrMeasure, CompatImageJEqualsPlotProfile) {
   }
 }
 
-// --stats under --compat imagej: the length is ImageJ's (the region's own,
-// calibrated), not that of the samples; ImageJ 1.53t's List.setMeasurements
-// gives the whole image's mean, sd, min and max for a line, so those are
-// checked against the profile's own values instead.
-TEST(VyrMeasure, CompatStatsLengthIsImageJs) {
+// --stats under --compat imagej against ImageJ's Measure (getValue): the
+// length is ImageJ's (the region's own, calibrated, not its samples'); for
+// width 1 the mean, sample SD, min and max of the profile, which ImageJ
+// takes over its values rounded to floats (hence the bound).
+TEST(VyrMeasure, CompatStatsAreImageJs) {
   const std::map<std::string, SImageJRecord> imagej = ParseImageJ(ReadText(kFixtures + "profiles.txt"));
   const SVyrToolRun run = VyrRunTool({"measure", kFixtures + "profiles.tif", "--rois", kFixtures + "profiles.zip",
                                       "--compat", "imagej", "--stats-only"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Split(run.out, '\n');
   ASSERT_EQ(lines[0], "image,page,roi,unit,length,count,mean,sd,min,max,max_at");
-  int checked = 0;
+  int lengths = 0, values = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = Split(lines[i], ',');
     ASSERT_EQ(f.size(), 11u);
+    SCOPED_TRACE(f[2]);
     const SImageJRecord& ref = imagej.at(f[2]);
     EXPECT_EQ(f[3], "µm");
+    EXPECT_EQ(std::stoul(f[5]), ref.profile.size()); // every value counts, 0 beyond the image included
     if (ref.stats.empty() || f[2] == "poly-w5") {
       continue; // a rectangle has no line statistics; ImageJ measures a wide spline's own length
     }
-    EXPECT_NEAR(std::stod(f[4]), ref.stats[0], 1e-8) << f[2];
-    const double mean = std::stod(f[6]);
-    double sum = 0.0;
-    for (const double v : ref.profile) {
-      sum += v;
+    EXPECT_NEAR(std::stod(f[4]), ref.stats[0], 1e-8);
+    ++lengths;
+    if (ref.stats.size() == 5) {
+      for (std::size_t k = 1; k < 5; ++k) {
+        EXPECT_NEAR(std::stod(f[5 + k]), ref.stats[k], 1e-5) << "statistic " << k;
+      }
+      ++values;
     }
-    // Within the values' own bounds (float precision for wide lines).
-    EXPECT_NEAR(mean, sum / static_cast<double>(ref.profile.size()), 1e-4) << f[2];
-    EXPECT_NEAR(std::stod(f[9]), *std::max_element(ref.profile.begin(), ref.profile.end()), 1e-4) << f[2];
-    ++checked;
   }
-  EXPECT_EQ(checked, 9);
+  EXPECT_EQ(lengths, 9);
+  EXPECT_EQ(values, 6);
 }
 
 // The line and path commands under --compat imagej give the same samples
