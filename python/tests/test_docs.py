@@ -64,7 +64,9 @@ def stub_classes():
 
 def test_stubs_name_what_the_module_has():
     variables, classes = stub_classes()
-    assert variables | set(classes) == public_names(dir(vyrsampler))
+    # Submodules (vyrsampler.imagej, vyrsampler.dask) have stubs or docs of their own.
+    names = {n for n in public_names(dir(vyrsampler)) if not inspect.ismodule(getattr(vyrsampler, n))}
+    assert variables | set(classes) == names
     for name, members in classes.items():
         assert members == public_names(dir(getattr(vyrsampler, name))), name
 

@@ -161,6 +161,7 @@ CVyrCommandLine::CVyrCommandLine()
   m_pView = VyrAddViewCommand(m_App, &m_View);
   m_pVolume = VyrAddVolumeCommand(m_App, &m_Volume);
   m_pStraighten = VyrAddStraightenCommand(m_App, &m_Straighten);
+  m_pMeasure = VyrAddMeasureCommand(m_App, &m_Measure, &m_MeasureText);
 }
 
 void CVyrCommandLine::AddRegionArguments(CLI::App* app, EVyrRegionKind kind) {
@@ -247,7 +248,12 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
   AddStackOptions(app, page, all, kymo);
   if (kind == VYR_REGION_LINE || kind == VYR_REGION_PATH) {
     AddCurveOptions(app, kind, all);
+    app->add_option("--compat", m_Text.compat, "imagej: ImageJ's Plot Profile samples, values and distances")
+        ->check(VyrChoiceCheck({"imagej"}, "a compatibility"));
   }
+  app->add_option("--save-roi", m_Profile.saveRoi,
+                  "write the region to a ROI file: .roi, .zip (a set of this region alone) or .geojson")
+      ->check(VyrExtensionCheck({"roi", "zip", "geojson", "json"}));
   m_ProfileCommands.push_back({app, kind});
 }
 
@@ -373,6 +379,10 @@ int CVyrCommandLine::Dispatch() {
   if (m_pView->parsed()) {
     return VyrRunView(m_View);
   }
+  if (m_pMeasure->parsed()) {
+    VyrReadMeasureText(m_MeasureText, &m_Measure);
+    return VyrRunMeasure(m_Measure);
+  }
   if (m_pInfo->parsed()) {
     return VyrRunInfo(m_Info);
   }
@@ -431,6 +441,15 @@ void CVyrCommandLine::ReadProfileText() {
     VyrIntegerProblem(m_Text.workers, &m_Profile.workers);
   }
   m_Profile.inclusive = m_Text.spacing == "inclusive";
+  m_Profile.imagej = m_Text.compat == "imagej";
+  if (m_Profile.imagej &&
+      (m_Profile.inclusive || m_Profile.nearest || band.reduce || band.order || band.mode || band.cval)) {
+    throw UsageError("--compat imagej reads as ImageJ does: it takes no --spacing, --nearest, --reduce, --order, "
+                     "--mode or --cval");
+  }
+  if (m_Profile.imagej && m_Profile.allPages) {
+    throw UsageError("--compat imagej profiles one page; measure --all-pages --compat imagej profiles them all");
+  }
   if (!m_Text.format.empty()) {
     m_Profile.format = m_Text.format;
   } else {
@@ -497,7 +516,7 @@ void CVyrCommandLine::ReadLineText() {
   m_Profile.vertices.clear();
   for (std::size_t i = 0; i < m_LineText.size(); ++i) {
     const std::string& text = m_LineText[i];
-    if (m_Profile.inclusive) {
+    if (m_Profile.inclusive || m_Profile.imagej) {
       double value = 0.0;
       VyrParseNumber(text, &value);
       if (!std::isfinite(value)) {

@@ -6,6 +6,7 @@
 
 #include "VyrInfoRequest.h"
 #include "VyrInjectRequest.h"
+#include "VyrMeasureCommand.h"
 #include "VyrProfileRequest.h"
 #include "VyrStraightenCommand.h"
 #include "VyrViewCommand.h"
@@ -78,6 +79,9 @@ private:
   CLI::App* m_pStraighten = nullptr;
   SVyrStraightenRequest m_Straighten;
   std::string m_JoinText;
+  CLI::App* m_pMeasure = nullptr;
+  SVyrMeasureRequest m_Measure;
+  SVyrMeasureText m_MeasureText;
   std::array<int, 6> m_Coords;
   // A line's end points and a path's vertices as given, and the profile
   // options as given (empty when absent).
@@ -85,6 +89,6 @@ private:
   std::vector<std::string> m_PathText;
   struct SProfileText {
     std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale, pixelSize, unit,
-        frameInterval, timeUnit;
+        frameInterval, timeUnit, compat;
   } m_Text;
 };

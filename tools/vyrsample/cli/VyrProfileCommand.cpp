@@ -1,6 +1,7 @@
 #include "VyrCommands.h"
 
 #include "VyrFileSink.h"
+#include "VyrImageJProfile.h"
 #include "VyrImageLoading.h"
 #include "VyrKymograph.h"
 #include "VyrOutputSet.h"
@@ -10,12 +11,14 @@
 #include "VyrProfile.h"
 #include "VyrProfileOutputs.h"
 #include "VyrRegionFactory.h"
+#include "VyrRoiProfiles.h"
 #include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 #include "VyrTrackKymograph.h"
 
 #include <vyr/VyrImageFile.h>
+#include <vyr/VyrRoiFile.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -42,6 +45,7 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   CVyrOutputFile* overlay = request.overlay.empty() ? nullptr : outputs.Open(request.overlay);
   CVyrOutputFile* kymograph = request.kymograph.empty() ? nullptr : outputs.Open(request.kymograph);
   CVyrOutputFile* regions = request.trackRegions.empty() ? nullptr : outputs.Open(request.trackRegions);
+  CVyrOutputFile* savedRoi = request.saveRoi.empty() ? nullptr : outputs.Open(request.saveRoi);
 
   // The page profiled, read alone; a kymograph's pages are read one at a
   // time later. The plane and rows asked for are settled from the headers.
@@ -64,12 +68,28 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   // them along a path made once, here, for every page.
   std::unique_ptr<CVyrRxUnidim> region;
   CVyrProfilePath path;
-  const SVyrProfileOptions options = VyrProfileOptionsOf(request);
+  const SVyrProfileOptions options =
+      request.imagej ? VyrImageJOptions(request.band.width.value_or(1)) : VyrProfileOptionsOf(request);
   const bool bilinear = !request.nearest;
   SVyrProfile profile;
   if (request.UsesProfiler()) {
-    path = VyrMakeProfilePath(request, &page);
-    profile = VyrMeasurePathProfile(path, page, options);
+    const std::vector<double>& v = request.vertices;
+    const bool straightened = request.imagej && request.region.kind == VYR_REGION_PATH && options.width > 1;
+    if (straightened) {
+      // ImageJ straightens a wide segmented line along its spline.
+      profile = VyrImageJWideSplineProfile(CVyrProfiler(&page), v, options.width, page.GetWidth(), page.GetHeight());
+    } else {
+      if (!request.imagej) {
+        path = VyrMakeProfilePath(request, &page);
+      } else if (request.region.kind == VYR_REGION_LINE) {
+        path = VyrImageJLinePath(v[0], v[1], v[2], v[3]);
+      } else {
+        path = VyrImageJPolylinePath(v);
+      }
+      profile = request.imagej
+                    ? VyrImageJMeasure(CVyrProfiler(&page), path, options.width, page.GetWidth(), page.GetHeight())
+                    : VyrMeasurePathProfile(path, page, options);
+    }
   } else {
     region = VyrMakeRegion(request.region, &page, request.image);
     profile = VyrMeasureProfile(*region, page, bilinear);
@@ -91,6 +111,9 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   }
   SVyrProfileRequest titled = request;
   titled.page = plan.page;
+  if (request.imagej) {
+    VyrImageJDistances(profile);
+  }
   // The statistics of every page of a run over the stack, read a page at a
   // time as the kymograph's are.
   std::vector<SVyrPageStats> pageStats;
@@ -151,6 +174,18 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
     CVyrFileSink sink(regions->GetStream(), regions->GetPath());
     if (!sink.Write(text.data(), text.size())) {
       throw CVyrToolError(regions->GetPath() + ": cannot write (" + std::strerror(errno) + ")");
+    }
+  }
+  if (savedRoi != nullptr) {
+    // The region alone; a .zip holds a set of it alone, replacing the file.
+    CVyrRoiFile file;
+    std::vector<std::uint8_t> bytes;
+    const SVyrRoi roi = VyrRoiOfRequest(request, VyrRegionKindName(request.region.kind));
+    if (!file.WriteMemory(CVyrRoiFile::FormatFromName(request.saveRoi), {roi}, request.saveRoi, &bytes)) {
+      throw CVyrToolError(file.GetError());
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), savedRoi->GetStream()) != bytes.size()) {
+      throw CVyrToolError(request.saveRoi + ": cannot write");
     }
   }
   outputs.CommitAll();

@@ -65,9 +65,16 @@ struct SVyrProfileRequest {
   /// --track-regions FILE.csv: each page's region of the track, written as
   /// the track file is (one row per page).
   std::string trackRegions;
+  /// --compat imagej: ImageJ's Plot Profile samples, values and distances
+  /// (VyrImageJProfile.h), for a line or a path.
+  bool imagej = false;
+  /// --save-roi: the region written to a ROI file (.roi, .zip, .geojson).
+  std::string saveRoi;
 
   /// True when the profile goes through the profile layer (CVyrProfiler):
   /// for a path, an inclusive line, or any of the band's options. Otherwise
   /// the region itself extracts its values, as before those existed.
-  bool UsesProfiler() const noexcept { return region.kind == VYR_REGION_PATH || inclusive || band.AnyGiven(); }
+  bool UsesProfiler() const noexcept {
+    return region.kind == VYR_REGION_PATH || inclusive || imagej || band.AnyGiven();
+  }
 };

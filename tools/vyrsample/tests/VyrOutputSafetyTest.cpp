@@ -175,7 +175,7 @@ TEST(VyrSampleOutputs, AMistypedSubcommandNamesTheClosest) {
       {"circel", "vyrsample: 'circel' is not a subcommand; did you mean 'circle'?\n"},
       {"injcet", "vyrsample: 'injcet' is not a subcommand; did you mean 'inject'?\n"},
       {"histogram", "vyrsample: 'histogram' is not a subcommand (line, circle, arc, path, inject, info, view, volume, "
-                    "straighten)\n"},
+                    "straighten, measure)\n"},
   };
   for (const SCase& c : cases) {
     const SVyrToolRun run = VyrRunTool({c.word, VyrFixture("coord.tif"), "0", "0", "5", "0"});
