@@ -151,3 +151,18 @@ def test_a_small_download_passes_the_longest(server):
         t.join(60)
     assert [r[0] for r in replies] == [200, 200], [r[1][:200] for r in replies]
     assert replies[0][1].startswith(b"\x89PNG") and len(replies[1][1]) > 64 << 20
+
+
+def test_the_longest_profile_the_page_reads(server):
+    # The page reads its profiles as arrays; the longest path it allows must
+    # be served as the JSON reply is, not refused for memory it never uses.
+    longest = longest_path()
+    status, data = post(server, "/api/profile", longest)
+    assert status == 200, data[:200]
+    samples = data.count(b'"distance"')
+    status, data = post(server, "/api/profile.bin", longest)
+    assert status == 200, data[:200]
+    head = int.from_bytes(data[:4], "little")
+    assert b'"samples": %d, "rows": 1}' % samples in data[4:4 + head]
+    # The distances, x, y and one value a sample, then a byte a sample.
+    assert len(data) == 4 + head + 8 * 4 * samples + samples
