@@ -9,6 +9,7 @@ machine (an address-space limit would not do: the server reserves far more
 address space than it touches). Every wait is bounded.
 """
 import http.client
+import json
 import threading
 import time
 
@@ -159,7 +160,7 @@ def test_the_longest_profile_the_page_reads(server):
     longest = longest_path()
     status, data = post(server, "/api/profile", longest)
     assert status == 200, data[:200]
-    samples = data.count(b'"distance"')
+    samples = len(json.loads(data)["profile"]["samples"])
     status, data = post(server, "/api/profile.bin", longest)
     assert status == 200, data[:200]
     head = int.from_bytes(data[:4], "little")
