@@ -129,9 +129,13 @@ def test_a_small_download_passes_the_longest(server):
     # The coefficients first: the page would have asked for them already.
     assert post(server, "/api/profile.bin", "kind=line&pts=0,0,99,99&order=3")[0] == 200
     longest = longest_path()
-    large = [longest + "&what=overlay.png",
-             # 2^22 points, every row kept, read cubically: 91 MB of CSV.
-             longest + "&order=3&width=16&reduce=none&what=csv"]
+    overlay = longest + "&what=overlay.png"
+    # 2^22 points, every row kept, read cubically: 91 MB of CSV.
+    table = longest + "&order=3&width=16&reduce=none&what=csv"
+    # Asked for in this order: the overlay is made (seconds on this page),
+    # the table waits for it, and two more would take the workers that the
+    # page's requests need.
+    large = [overlay, table, overlay, overlay]
     replies = [None] * len(large)
 
     def fetch(i):
@@ -140,18 +144,20 @@ def test_a_small_download_passes_the_longest(server):
     threads = [threading.Thread(target=fetch, args=(i,)) for i in range(len(large))]
     for t in threads:
         t.start()
-    time.sleep(0.3)  # both under way (an overlay of this page takes seconds)
+        time.sleep(0.05)
+    time.sleep(0.2)
     start = time.monotonic()
     status, data = post(server, "/api/download", "kind=line&pts=10,10,19,10&what=csv", timeout=10)
     took = time.monotonic() - start
     assert status == 200, data
     assert len(data.decode().splitlines()) == 11  # a header and 10 samples
     assert took < 1.0, "a 10-sample CSV waited %.2f s behind long downloads" % took
-    assert any(t.is_alive() for t in threads)  # it did pass one of them
+    assert threads[0].is_alive()  # it did pass the overlay
     for t in threads:
         t.join(60)
-    assert [r[0] for r in replies] == [200, 200], [r[1][:200] for r in replies]
+    assert [r[0] for r in replies] == [200, 200, 429, 429], [r[1][:200] for r in replies]
     assert replies[0][1].startswith(b"\x89PNG") and len(replies[1][1]) > 64 << 20
+    assert replies[2][1] == b"vyrsample view: another large download is being made: ask again once it is saved\n"
 
 
 def test_the_longest_profile_the_page_reads(server):
