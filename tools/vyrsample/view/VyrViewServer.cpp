@@ -19,6 +19,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -106,6 +107,10 @@ struct CVyrViewServer::SImpl {
   // take a few MiB each.
   std::mutex downloading;
   static constexpr std::uint64_t kSmallDownload = std::uint64_t{1} << 16;
+  // Large downloads made or waiting: one of each at most, so that they hold
+  // two of the four workers and the page's requests find the others.
+  std::atomic<int> largeDownloads{0};
+  static constexpr int kLargeDownloadsHeld = 2;
   CVyrHttpServer server{SVyrHttpLimits{}};
 
   void Route();
@@ -318,7 +323,20 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
   // written outside it: the writers, the overlay's included, read the page
   // through const calls only, as the page's profiles do.
   std::unique_lock<std::mutex> one(downloading, std::defer_lock);
+  struct SHeld {
+    std::atomic<int>* count = nullptr;
+    ~SHeld() {
+      if (count != nullptr) {
+        --*count;
+      }
+    }
+  } held;
   if (std::string_view(download->what) == "overlay.png" || PointsRead(request) > kSmallDownload) {
+    if (largeDownloads.fetch_add(1) >= kLargeDownloadsHeld) {
+      --largeDownloads;
+      throw CVyrViewRefusal(429, "another large download is being made: ask again once it is saved");
+    }
+    held.count = &largeDownloads;
     one.lock();
   }
   const SVyrProfile profile = Measure(request, true);
