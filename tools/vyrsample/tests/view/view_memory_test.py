@@ -115,7 +115,7 @@ def test_peak_memory_of_a_long_session(server):
 
 def longest_path():
     """A path of just under 2^18 samples, to and fro across the image."""
-    points, y, left = [], 0, (1 << 18) - 64
+    points, y, left = [], 0, (1 << 18) - 1024
     while left > 0:
         run = min(SIDE - 1, left)
         x0, x1 = (0, run) if y % 2 == 0 else (SIDE - 1, SIDE - 1 - run)
