@@ -5,8 +5,7 @@ longest ones the viewer allows are being made.
 Each test starts its own server (its memory figures are then its own). The
 peak is read after every request, so that a build that keeps what it should
 drop fails at the first request beyond the bound rather than filling the
-machine (an address-space limit would not do: the server reserves far more
-address space than it touches). Every wait is bounded.
+machine. Every wait is bounded.
 """
 import http.client
 import json
