@@ -105,8 +105,12 @@ void SVyrHttpResponse::set_header(const std::string& name, const std::string& va
   headers.emplace_back(name, value);
 }
 
-void SVyrHttpResponse::set_content(const std::string& text, const std::string& type) {
-  set_content(text.data(), text.size(), type);
+void SVyrHttpResponse::set_content(std::string text, const std::string& type) {
+  body = std::move(text);
+  headers.erase(
+      std::remove_if(headers.begin(), headers.end(), [](const auto& h) { return SameName(h.first, "Content-Type"); }),
+      headers.end());
+  headers.emplace_back("Content-Type", type);
 }
 
 void SVyrHttpResponse::set_content(const char* data, std::size_t size, const std::string& type) {
@@ -143,7 +147,7 @@ struct CVyrHttpServer::SImpl {
   static void Notified(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode what);
 
   MHD_Result Head(MHD_Connection* connection, SLink* link, SExchange* exchange, const char* method);
-  MHD_Result Send(MHD_Connection* connection, SVyrHttpResponse& response, bool own);
+  MHD_Result Send(MHD_Connection* connection, SVyrHttpResponse& response, bool own, bool kept = false);
   void Work();
   void Reap();
 };
@@ -348,7 +352,9 @@ MHD_Result CVyrHttpServer::SImpl::Access(void* cls, MHD_Connection* connection, 
     return MHD_YES;
   }
   if (exchange->stage == SExchange::kDone) {
-    return s.Send(connection, exchange->response, false);
+    // The exchange outlives the reply (it goes in Completed): MHD sends its
+    // body from where it is, without a copy of a download's bytes.
+    return s.Send(connection, exchange->response, false, true);
   }
   return MHD_YES;
 }
@@ -401,12 +407,12 @@ MHD_Result CVyrHttpServer::SImpl::Head(MHD_Connection* connection, SLink* link, 
   return Send(connection, refusal, true);
 }
 
-MHD_Result CVyrHttpServer::SImpl::Send(MHD_Connection* connection, SVyrHttpResponse& response, bool own) {
+MHD_Result CVyrHttpServer::SImpl::Send(MHD_Connection* connection, SVyrHttpResponse& response, bool own, bool kept) {
   if (own && errorHandler) {
     errorHandler(SVyrHttpRequest{}, response);
   }
-  MHD_Response* reply =
-      MHD_create_response_from_buffer(response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
+  MHD_Response* reply = MHD_create_response_from_buffer(response.body.size(), response.body.data(),
+                                                        kept ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
   if (reply == nullptr) {
     return MHD_NO;
   }

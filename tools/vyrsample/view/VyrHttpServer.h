@@ -54,7 +54,8 @@ struct SVyrHttpResponse {
   std::string body;
 
   void set_header(const std::string& name, const std::string& value);
-  void set_content(const std::string& text, const std::string& type);
+  /// Takes `text` as the body (a temporary is moved, not copied).
+  void set_content(std::string text, const std::string& type);
   void set_content(const char* data, std::size_t size, const std::string& type);
 };
 

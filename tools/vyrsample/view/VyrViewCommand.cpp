@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +48,12 @@ int VyrRunView(const SVyrViewRequest& request) {
     ~SRestore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } restore{previous};
 
+#if defined(__GLIBC__)
+  // A download's profile and bytes (up to hundreds of MiB) are freed once
+  // sent; mapped on their own, they go back to the system then, where the
+  // heaps of the worker threads would keep them and grow with each one.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   CVyrViewServer server(request.image, request.page);
   server.Bind(request.port);
   std::printf("%s\n", server.GetUrl().c_str());

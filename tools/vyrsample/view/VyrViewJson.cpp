@@ -138,7 +138,7 @@ std::string VyrViewProfileArrays(const SVyrProfile& profile, const SVyrProfileRe
   head += ",\n\"samples\": " + std::to_string(n) + ", \"rows\": " + std::to_string(profile.rows) + "}";
   head.append((8 - (4 + head.size()) % 8) % 8, ' ');
   std::string out;
-  out.reserve(4 + head.size() + n * (3 + profile.values.size()) * sizeof(double) + profile.inside.size());
+  out.reserve(4 + head.size() + (3 * n + profile.values.size()) * sizeof(double) + profile.inside.size());
   const auto length = static_cast<std::uint32_t>(head.size());
   for (int k = 0; k < 4; ++k) {
     out += static_cast<char>(length >> (8 * k) & 0xffu);

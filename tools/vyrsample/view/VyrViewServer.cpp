@@ -19,9 +19,13 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,9 +101,16 @@ struct CVyrViewServer::SImpl {
   // One profile at a time: the region classes bind the page for writing, and
   // the page is throttled to one request in flight anyway.
   std::mutex working;
-  // One download at a time: each holds its profile and its file's bytes,
-  // which side by side would add up.
+  // One large download at a time: each holds its profile and its file's
+  // bytes, which side by side would add up. A small one (kSmallDownload
+  // points at most, not an overlay) passes them: four such, one a worker,
+  // take a few MiB each.
   std::mutex downloading;
+  static constexpr std::uint64_t kSmallDownload = std::uint64_t{1} << 16;
+  // Large downloads made or waiting: one of each at most, so that they hold
+  // two of the four workers and the page's requests find the others.
+  std::atomic<int> largeDownloads{0};
+  static constexpr int kLargeDownloadsHeld = 2;
   CVyrHttpServer server{SVyrHttpLimits{}};
 
   void Route();
@@ -108,6 +119,8 @@ struct CVyrViewServer::SImpl {
   SVyrProfileRequest ReadRequest(const TVyrViewParams& params, const std::vector<std::string>& ignored) const;
   SVyrProfile Measure(const SVyrProfileRequest& request, bool download);
   void Download(const SVyrHttpRequest& req, SVyrHttpResponse& res);
+  // The points a request's profile reads (samples times width).
+  std::uint64_t PointsRead(const SVyrProfileRequest& request) const;
 };
 
 CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std::make_unique<SImpl>()) {
@@ -289,6 +302,11 @@ SVyrProfile CVyrViewServer::SImpl::Measure(const SVyrProfileRequest& request, bo
   return profile;
 }
 
+std::uint64_t CVyrViewServer::SImpl::PointsRead(const SVyrProfileRequest& request) const {
+  const std::uint64_t samples = VyrMakeProfilePath(request, page).GetSampleCount();
+  return request.UsesProfiler() ? samples * static_cast<std::uint64_t>(VyrProfileOptionsOf(request).width) : samples;
+}
+
 void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   const TVyrViewParams params = RequestParams(req);
   const auto whats = params.equal_range("what");
@@ -301,17 +319,28 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
   // Every download reads the page loaded at the start, as the page's
   // profiles do: what the page shows is what is saved, whatever became of
   // the file since.
-  const std::lock_guard<std::mutex> one(downloading);
-  const SVyrProfile profile = Measure(request, true);
-  std::string bytes;
-  {
-    // The overlay reads the page, which a profile binds meanwhile.
-    std::unique_lock<std::mutex> reading(working, std::defer_lock);
-    if (std::string_view(download->what) == "overlay.png") {
-      reading.lock();
+  // The profile is read under `working` as every profile is; the file is
+  // written outside it: the writers, the overlay's included, read the page
+  // through const calls only, as the page's profiles do.
+  std::unique_lock<std::mutex> one(downloading, std::defer_lock);
+  struct SHeld {
+    std::atomic<int>* count = nullptr;
+    ~SHeld() {
+      if (count != nullptr) {
+        --*count;
+      }
     }
-    bytes = VyrMakeViewDownload(*download, profile, request, *page, static_cast<std::size_t>(pageCount));
+  } held;
+  if (std::string_view(download->what) == "overlay.png" || PointsRead(request) > kSmallDownload) {
+    if (largeDownloads.fetch_add(1) >= kLargeDownloadsHeld) {
+      --largeDownloads;
+      throw CVyrViewRefusal(429, "another large download is being made: ask again once it is saved");
+    }
+    held.count = &largeDownloads;
+    one.lock();
   }
+  const SVyrProfile profile = Measure(request, true);
+  std::string bytes = VyrMakeViewDownload(*download, profile, request, *page, static_cast<std::size_t>(pageCount));
   res.set_header("Content-Disposition", std::string("attachment; filename=\"") + download->fileName + "\"");
-  res.set_content(bytes, download->type);
+  res.set_content(std::move(bytes), download->type);
 }
