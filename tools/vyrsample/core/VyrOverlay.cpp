@@ -12,40 +12,6 @@
 
 namespace {
 
-// How a sample becomes an 8-bit display level.
-struct SDisplayRange {
-  double low;
-  double scale; // levels per unit; 0 shows every sample as 0
-};
-
-SDisplayRange FindDisplayRange(const CVyrImage& page) {
-  if (page.GetPixelType() == VYR_PIXEL_U8) {
-    return {0.0, 1.0};
-  }
-  // Alpha is not shown, so it does not stretch the others.
-  const int shown = page.GetChannels() >= 3 ? 3 : 1;
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
-  for (int y = 0; y < page.GetHeight(); ++y) {
-    for (int x = 0; x < page.GetWidth(); ++x) {
-      for (int c = 0; c < shown; ++c) {
-        const double v = page.GetValue(x, y, c);
-        if (std::isfinite(v)) {
-          low = std::min(low, v);
-          high = std::max(high, v);
-        }
-      }
-    }
-  }
-  return high > low ? SDisplayRange{low, 255.0 / (high - low)} : SDisplayRange{0.0, 0.0};
-}
-
-std::uint32_t Level(const CVyrImage& page, const SDisplayRange& range, int x, int y, int channel) {
-  const double level = (page.GetValue(x, y, channel) - range.low) * range.scale;
-  // Written so that NaN shows as 0.
-  return level > 0.0 ? static_cast<std::uint32_t>(std::min(255.0, std::round(level))) : 0u;
-}
-
 // Picture pixel u shows the image pixel nearest to its centre.
 std::vector<int> NearestPixels(int pictureSide, int imageSide) {
   std::vector<int> source(static_cast<std::size_t>(pictureSide));
@@ -57,9 +23,8 @@ std::vector<int> NearestPixels(int pictureSide, int imageSide) {
   return source;
 }
 
-void PaintPage(cairo_surface_t* surface, const CVyrImage& page) {
-  const SDisplayRange range = FindDisplayRange(page);
-  const bool colour = page.GetChannels() >= 3;
+void PaintPage(cairo_surface_t* surface, const CVyrImage& page, const SVyrDisplay& display) {
+  const CVyrDisplayMap map(page, display);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const int width = cairo_image_surface_get_width(surface);
@@ -72,10 +37,7 @@ void PaintPage(cairo_surface_t* surface, const CVyrImage& page) {
     const int y = rows[static_cast<std::size_t>(v)];
     if (y != shown) {
       for (int x = 0; x < page.GetWidth(); ++x) {
-        const std::uint32_t r = Level(page, range, x, y, 0);
-        const std::uint32_t g = colour ? Level(page, range, x, y, 1) : r;
-        const std::uint32_t b = colour ? Level(page, range, x, y, 2) : r;
-        line[static_cast<std::size_t>(x)] = r << 16 | g << 8 | b;
+        line[static_cast<std::size_t>(x)] = map.Pixel(page, x, y);
       }
       shown = y;
     }
@@ -212,10 +174,10 @@ SVyrOverlaySize VyrOverlaySizeOf(int width, int height, std::optional<double> sc
 }
 
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
-                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out) {
+                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out, const SVyrDisplay& display) {
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
   TVyrCairo cr = VyrCreateCairo(surface.get(), out);
-  PaintPage(surface.get(), page);
+  PaintPage(surface.get(), page, display);
   const SPictureMap map{static_cast<double>(size.width) / page.GetWidth(),
                         static_cast<double>(size.height) / page.GetHeight()};
   cairo_translate(cr.get(), 0.5 * map.sx, 0.5 * map.sy);

@@ -10,9 +10,11 @@
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 #include "VyrViewAssets.h"
+#include "VyrViewContrast.h"
 #include "VyrViewDownload.h"
 #include "VyrViewForm.h"
 #include "VyrViewJson.h"
+#include "VyrViewPages.h"
 #include "VyrViewQuery.h"
 
 #include <vyr/VyrProfiler.h>
@@ -90,6 +92,7 @@ struct CVyrViewServer::SImpl {
   SVyrCalibration calibration;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
+  std::string histogram; // made when first asked for
   // The page, its asset addresses carrying the token.
   std::string index;
   std::string token = NewToken();
@@ -107,31 +110,17 @@ struct CVyrViewServer::SImpl {
   void Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   SVyrProfileRequest ReadRequest(const TVyrViewParams& params, const std::vector<std::string>& ignored) const;
   SVyrProfile Measure(const SVyrProfileRequest& request, bool download);
+  void ShowPage(int wanted);
+  void Picture(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   void Download(const SVyrHttpRequest& req, SVyrHttpResponse& res);
 };
 
 CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std::make_unique<SImpl>()) {
   SImpl& s = *m_pImpl;
   s.image = image;
-  s.pageIndex = page;
-  s.shown = VyrLoadPage(image, page, &s.pageCount);
   s.page = &s.shown;
   s.calibration = VyrLoadCalibration(image, true);
-  s.profiler = std::make_unique<CVyrProfiler>(s.page);
-  s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
-
-  // The picture is the overlay of an empty path: the page stretched as the
-  // overlay stretches it, and nothing drawn over it.
-  SVyrOverlaySize size{};
-  try {
-    size = VyrOverlaySizeOf(s.page->GetWidth(), s.page->GetHeight(), 1.0);
-  } catch (const CVyrToolError&) {
-    throw CVyrToolError(image + ": the viewer shows images of at most " + std::to_string(kVyrOverlayMax) +
-                        " pixels a side");
-  }
-  CVyrMemorySink picture("picture.png");
-  VyrWriteOverlay(*s.page, size, SVyrProfile{}, TVyrPhsPointList{}, false, picture);
-  s.picture = picture.TakeBytes();
+  s.ShowPage(page);
   const SVyrViewAsset* index = VyrFindViewAsset("/");
   s.index.assign(reinterpret_cast<const char*>(index->data), index->size);
   for (std::size_t at = s.index.find("@TOKEN@"); at != std::string::npos; at = s.index.find("@TOKEN@", at)) {
@@ -160,6 +149,51 @@ std::string CVyrViewServer::GetUrl() const {
 bool CVyrViewServer::Serve() { return m_pImpl->server.Serve(); }
 
 void CVyrViewServer::Stop() { m_pImpl->server.Stop(); }
+
+// Reads page `wanted` in place of the one shown, which is let go first: one
+// page is held at a time. Called at the start and with `working` held.
+void CVyrViewServer::SImpl::ShowPage(int wanted) {
+  const int before = page->GetPixelType() == VYR_PIXEL_NONE ? -1 : pageIndex;
+  profiler.reset();
+  shown = CVyrImage();
+  try {
+    shown = VyrLoadPage(image, wanted, &pageCount);
+  } catch (const CVyrToolError&) {
+    if (before < 0) {
+      throw;
+    }
+    shown = VyrLoadPage(image, before, &pageCount);
+    profiler = std::make_unique<CVyrProfiler>(page);
+    profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
+    throw;
+  }
+  pageIndex = wanted;
+  profiler = std::make_unique<CVyrProfiler>(page);
+  profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
+  // The picture is the overlay of an empty path: the page stretched as the
+  // overlay stretches it, and nothing drawn over it.
+  SVyrOverlaySize size{};
+  try {
+    size = VyrOverlaySizeOf(page->GetWidth(), page->GetHeight(), 1.0);
+  } catch (const CVyrToolError&) {
+    throw CVyrToolError(image + ": the viewer shows images of at most " + std::to_string(kVyrOverlayMax) +
+                        " pixels a side");
+  }
+  CVyrMemorySink drawn("picture.png");
+  VyrWriteOverlay(*page, size, SVyrProfile{}, TVyrPhsPointList{}, false, drawn);
+  picture = drawn.TakeBytes();
+  histogram.clear();
+}
+
+// The picture as served at the start, or drawn with the display a request
+// names.
+void CVyrViewServer::SImpl::Picture(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
+  const TVyrViewParams params = RequestParams(req);
+  const bool display = VyrHasViewDisplay(params);
+  const SVyrDisplay asked = VyrReadViewDisplay(params);
+  const std::lock_guard<std::mutex> lock(working);
+  res.set_content(display ? VyrViewPicturePng(*page, asked) : picture, "image/png");
+}
 
 void CVyrViewServer::SImpl::Route() {
   // 127.0.0.1 only, SO_REUSEADDR without SO_REUSEPORT, bodies to 256 KiB,
@@ -224,12 +258,27 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (const SVyrViewAsset* asset = VyrFindViewAsset(req.path); asset != nullptr && !post) {
       res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->type);
     } else if (req.path == "/api/info") {
+      const std::lock_guard<std::mutex> lock(working);
       res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
                                       VyrResolveScale({}, calibration)),
                       kJson);
     } else if (req.path == "/api/picture.png") {
-      res.set_content(picture, "image/png");
+      Picture(req, res);
+    } else if (req.path == "/api/page") {
+      // Another page of the stack, in place of the one shown.
+      const std::lock_guard<std::mutex> lock(working);
+      ShowPage(VyrReadViewPage(req.params, pageCount));
+      res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
+                                      VyrResolveScale({}, calibration)),
+                      kJson);
+    } else if (req.path == "/api/histogram") {
+      const std::lock_guard<std::mutex> lock(working);
+      if (histogram.empty()) {
+        histogram = VyrViewHistogramJson(*page);
+      }
+      res.set_content(histogram, kJson);
     } else if (req.path == "/api/pixel") {
+      const std::lock_guard<std::mutex> lock(working);
       res.set_content(VyrViewPixelJson(req.params, *page), kJson);
     } else if (req.path == "/api/profile") {
       const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
