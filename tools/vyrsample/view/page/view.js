@@ -684,6 +684,17 @@
     points: () => state.points.map((p) => p.slice()),
     selected: () => state.selected,
     scale: () => state.scale,
+    url,
+    info: () => state.info,
+    // Hooks for the page's other scripts: a new picture of the page (the
+    // same size), new info (another page of a stack), the profile asked again.
+    setPicture(picture) {
+      state.picture = picture;
+      scheduleDraw();
+    },
+    setInfo(info) { state.info = info; },
+    picture: () => state.picture,
+    reprofile: () => requestProfile(),
   };
 
   // ---- start ------------------------------------------------------------
@@ -715,6 +726,7 @@
         state.picture = picture;
         fitView();
         drawPlot();
+        document.dispatchEvent(new CustomEvent('vyr:info', { detail: info }));
         document.body.dataset.ready = '1';
       };
       picture.src = url('/api/picture.png');

@@ -1,0 +1,129 @@
+"""`vyrsample view` in headless Chromium (as view_browser_test.py drives it):
+the picture's brightness and contrast, and the pages of a stack. Screenshots
+go into VYR_ARTIFACTS.
+"""
+import os
+
+import numpy as np
+import pytest
+import tifffile
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+from view_browser_test import click_at, command_json, open_page, shown_profile
+from viewserver import ARTIFACTS
+
+# The mean gray of the picture the page draws, read back from a canvas.
+MEAN_GRAY = """
+const picture = vyrView.picture();
+const canvas = document.createElement('canvas');
+canvas.width = picture.naturalWidth;
+canvas.height = picture.naturalHeight;
+const ctx = canvas.getContext('2d');
+ctx.drawImage(picture, 0, 0);
+const data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+let sum = 0;
+for (let i = 0; i < data.length; i += 4) sum += data[i + 1];
+return sum / (data.length / 4);
+"""
+
+
+def picture_after(driver, change):
+    """Runs `change`, then waits for the picture it asks for."""
+    before = int(driver.execute_script("return document.body.dataset.pictureSeq || '0'"))
+    change()
+    WebDriverWait(driver, 10).until(
+        lambda d: int(d.execute_script("return document.body.dataset.pictureSeq || '0'")) > before)
+    return driver.execute_script(MEAN_GRAY)
+
+
+@pytest.fixture(scope="module")
+def hot(tmp_path_factory):
+    # A 16-bit ramp of 0 to 4095 with one pixel at 65535.
+    path = tmp_path_factory.mktemp("hot") / "hot.tif"
+    pixels = np.arange(64 * 64, dtype=np.uint16).reshape(64, 64)
+    pixels[40, 40] = 65535
+    tifffile.imwrite(path, pixels, photometric="minisblack")
+    gen = open_page(str(path))
+    driver = next(gen)
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.body.dataset.contrastReady === '1'"))
+    yield driver
+    next(gen, None)
+
+
+def test_a_hot_pixel_does_not_darken_the_picture(hot):
+    assert 64 <= hot.execute_script(MEAN_GRAY) <= 192
+    # The fields show the automatic stretch; the full range is nearly black.
+    lo = hot.find_element(By.ID, "lo").get_attribute("value")
+    hi = hot.find_element(By.ID, "hi").get_attribute("value")
+    assert (float(lo), float(hi)) == (7.0, 4089.0)
+    assert picture_after(hot, lambda: hot.find_element(By.ID, "full").click()) < 16
+    assert hot.find_element(By.ID, "hi").get_attribute("value") == "65535"
+    assert 64 <= picture_after(hot, lambda: hot.find_element(By.ID, "auto").click()) <= 192
+
+    # Limits typed, then the upper one dragged on the histogram: a narrower
+    # window is brighter.
+    def typed():
+        field = hot.find_element(By.ID, "hi")
+        field.clear()
+        field.send_keys("30000\n")
+    typed_gray = picture_after(hot, typed)
+    assert typed_gray < 24
+    histogram = hot.find_element(By.ID, "histogram")
+    width = histogram.size["width"]
+
+    def dragged():
+        ActionChains(hot).move_to_element_with_offset(histogram, int(width * (30000 / 65535 - 0.5)), 0) \
+            .click_and_hold().move_by_offset(-int(width * 0.3), 0).release().perform()
+    assert picture_after(hot, dragged) > typed_gray
+    assert float(hot.find_element(By.ID, "hi").get_attribute("value")) < 30000
+
+    # Gamma, log and a lookup table: display only, the profile unchanged.
+    click_at(hot, 2, 10)
+    click_at(hot, 60, 10)
+    shown = shown_profile(hot, "line", [(2, 10), (60, 10)])
+    linear = picture_after(hot, lambda: hot.find_element(By.ID, "auto").click())
+    assert picture_after(hot, lambda: hot.find_element(By.ID, "log").click()) > linear
+    Select(hot.find_element(By.ID, "lut")).select_by_value("inverted")
+    WebDriverWait(hot, 10).until(lambda d: d.execute_script(MEAN_GRAY) != linear)
+    assert hot.execute_script("return window.vyrLastProfile.seq") == shown["seq"]
+    hot.save_screenshot(os.path.join(ARTIFACTS, "viewer-contrast.png"))
+
+
+@pytest.fixture(scope="module")
+def stack(tmp_path_factory):
+    # Three pages: page k holds (x + y) * (k + 1).
+    path = tmp_path_factory.mktemp("stack") / "stack.tif"
+    ramp = np.add.outer(np.arange(48), np.arange(64)).astype(np.uint16)
+    tifffile.imwrite(path, np.stack([ramp * (k + 1) for k in range(3)]), photometric="minisblack")
+    gen = open_page(str(path))
+    yield next(gen), str(path)
+    next(gen, None)
+
+
+def test_pages_of_a_stack(stack):
+    driver, image = stack
+    assert driver.find_element(By.ID, "stack").is_displayed()
+    assert driver.find_element(By.ID, "pageLabel").text == "1 / 3"
+    click_at(driver, 4, 4)
+    click_at(driver, 40, 30)
+    points = [(4, 4), (40, 30)]
+    seen = [shown_profile(driver, "line", points)]
+    assert seen[0]["profile"] == command_json("line", points, image=image)
+    # The keys step to the next page and back; the slider jumps.
+    for key, page in ((".", 1), (".", 2), (",", 1)):
+        before = driver.execute_script("return window.vyrLastProfile.seq")
+        driver.find_element(By.ID, "image").send_keys(key)
+        WebDriverWait(driver, 10).until(lambda d: d.execute_script(
+            "return document.body.dataset.pageReady") == str(page) and d.execute_script(
+            "return window.vyrLastProfile.seq") > before)
+        shown = driver.execute_script("return window.vyrLastProfile")
+        assert shown["profile"] == command_json("line", points, "--page", str(page), image=image)
+        assert shown["command"].endswith("--page %d" % page)
+        assert driver.find_element(By.ID, "pageLabel").text == "%d / 3" % (page + 1)
+        seen.append(shown)
+    values = [[s["values"] for s in shown["profile"]["samples"]] for shown in seen]
+    assert values[0] != values[1] != values[2] and values[1] == values[3]
+    driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-stack.png"))
