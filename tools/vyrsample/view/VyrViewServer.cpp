@@ -14,6 +14,8 @@
 #include "VyrViewDownload.h"
 #include "VyrViewForm.h"
 #include "VyrViewJson.h"
+#include "VyrViewKymograph.h"
+#include "VyrViewNames.h"
 #include "VyrViewPages.h"
 #include "VyrViewQuery.h"
 
@@ -92,7 +94,8 @@ struct CVyrViewServer::SImpl {
   SVyrCalibration calibration;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
-  std::string histogram; // made when first asked for
+  std::string histogram;       // made when first asked for
+  SVyrViewKymograph kymograph; // the last one made, until the next
   // The page, its asset addresses carrying the token.
   std::string index;
   std::string token = NewToken();
@@ -250,8 +253,8 @@ bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& 
 void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
-    if (post && req.path != "/api/profile" && req.path != "/api/download") {
-      throw CVyrViewRefusal(405, "POST is for /api/profile and /api/download only");
+    if (post && req.path != "/api/profile" && req.path != "/api/download" && req.path != "/api/kymograph") {
+      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/download and /api/kymograph only");
     }
     if (req.path == "/" && !post) {
       res.set_content(index, "text/html; charset=utf-8");
@@ -271,6 +274,23 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
       res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
                                       VyrResolveScale({}, calibration)),
                       kJson);
+    } else if (req.path == "/api/kymograph" && post) {
+      // The region over every page, read from the file a page at a time by
+      // the command line's kymograph; one at a time, the last one kept.
+      const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
+      const std::lock_guard<std::mutex> one(downloading);
+      kymograph = SVyrViewKymograph();
+      kymograph = VyrMakeViewKymograph(request);
+      res.set_content(kymograph.png, "image/png");
+    } else if (req.path == "/api/kymograph.tif") {
+      const std::lock_guard<std::mutex> one(downloading);
+      if (kymograph.tiff.empty()) {
+        throw CVyrViewRefusal(404, "no kymograph yet: ask for one first (POST /api/kymograph)");
+      }
+      res.set_header("Content-Disposition", "attachment; filename=\"" + kymograph.fileName + "\"");
+      res.set_content(kymograph.tiff, "image/tiff");
+    } else if (req.path == "/api/paths") {
+      res.set_content(VyrViewPathsJson(image), kJson);
     } else if (req.path == "/api/histogram") {
       const std::lock_guard<std::mutex> lock(working);
       if (histogram.empty()) {
@@ -356,6 +376,7 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
     }
     bytes = VyrMakeViewDownload(*download, profile, request, *page, static_cast<std::size_t>(pageCount));
   }
-  res.set_header("Content-Disposition", std::string("attachment; filename=\"") + download->fileName + "\"");
+  res.set_header("Content-Disposition",
+                 "attachment; filename=\"" + VyrViewDownloadName(request, download->fileName) + "\"");
   res.set_content(bytes, download->type);
 }

@@ -2,6 +2,7 @@
 the picture's brightness and contrast, and the pages of a stack. Screenshots
 go into VYR_ARTIFACTS.
 """
+import base64
 import os
 
 import numpy as np
@@ -13,7 +14,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 from view_browser_test import click_at, command_json, open_page, shown_profile
-from viewserver import ARTIFACTS
+from viewserver import ARTIFACTS, run_tool
 
 # The mean gray of the picture the page draws, read back from a canvas.
 MEAN_GRAY = """
@@ -126,4 +127,24 @@ def test_pages_of_a_stack(stack):
         seen.append(shown)
     values = [[s["values"] for s in shown["profile"]["samples"]] for shown in seen]
     assert values[0] != values[1] != values[2] and values[1] == values[3]
+
+    # The kymograph of the line over the three pages: shown, and its TIFF the
+    # command line's.
+    driver.find_element(By.ID, "kymograph").click()
+    samples = len(seen[0]["profile"]["samples"])
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script(
+        "return document.body.dataset.kymograph") == "%dx3" % samples)
+    tiff = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        fetch(vyrView.url('/api/kymograph.tif')).then(async (res) => {
+          const bytes = new Uint8Array(await res.arrayBuffer());
+          let text = '';
+          for (const b of bytes) text += String.fromCharCode(b);
+          done([res.headers.get('Content-Disposition'), btoa(text)]);
+        });""")
+    assert tiff[0] == 'attachment; filename="stack-line-4-4-40-30-kymograph.tif"'
+    out = os.path.join(os.path.dirname(image), "kymo.tif")
+    done = run_tool("line", image, "4", "4", "40", "30", "--all-pages", "--kymograph", out, "-o", os.devnull)
+    assert done.returncode == 0, done.stderr
+    assert base64.b64decode(tiff[1]) == open(out, "rb").read()
     driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-stack.png"))

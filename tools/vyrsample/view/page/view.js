@@ -654,18 +654,31 @@
   for (const button of document.querySelectorAll('button[data-what]')) {
     button.addEventListener('click', () => download(button.dataset.what));
   }
-  $('copy').addEventListener('click', () => {
-    const text = $('command').value;
-    if (!text) return;
-    const field = $('command');
-    const copied = () => setStatus('copied: ' + text, false);
-    if (navigator.clipboard && window.isSecureContext) {
-      navigator.clipboard.writeText(text).then(copied, () => { field.select(); document.execCommand('copy'); copied(); });
-    } else {
+  // Text to the clipboard; without the clipboard API, through a hidden field.
+  function copyText(text, what) {
+    const copied = () => {
+      window.vyrCopied = text;
+      setStatus('copied ' + what, false);
+    };
+    const fallback = () => {
+      const field = document.createElement('textarea');
+      field.value = text;
+      document.body.appendChild(field);
       field.select();
       document.execCommand('copy');
+      field.remove();
       copied();
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(copied, fallback);
+    } else {
+      fallback();
     }
+  }
+
+  $('copy').addEventListener('click', () => {
+    const text = window.vyrCopyText ? window.vyrCopyText($('command').value) : $('command').value;
+    if (text) copyText(text, 'the command: ' + text);
   });
 
   window.addEventListener('resize', () => {
@@ -695,6 +708,10 @@
     setInfo(info) { state.info = info; },
     picture: () => state.picture,
     reprofile: () => requestProfile(),
+    // The region's request parameters, null until it is complete.
+    params: () => (complete() ? profileParams() : null),
+    setStatus,
+    copyText,
   };
 
   // ---- start ------------------------------------------------------------
