@@ -11,10 +11,11 @@ import tifffile
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from view_browser_test import click_at, command_json, open_page, shown_profile
-from viewserver import ARTIFACTS, run_tool
+from view_browser_test import click_at, client, command_json, open_page, shown_profile
+from viewserver import ARTIFACTS, IMAGE, run_tool
 
 # The mean gray of the picture the page draws, read back from a canvas.
 MEAN_GRAY = """
@@ -148,3 +149,50 @@ def test_pages_of_a_stack(stack):
     assert done.returncode == 0, done.stderr
     assert base64.b64decode(tiff[1]) == open(out, "rb").read()
     driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-stack.png"))
+
+
+@pytest.fixture(scope="module")
+def sample():
+    gen = open_page(IMAGE)
+    yield next(gen)
+    next(gen, None)
+
+
+def canvas_size(driver, id_):
+    return driver.execute_script(
+        "const c = document.getElementById(arguments[0]); return [c.width, c.height]", id_)
+
+
+def test_the_plot_follows_the_window_and_an_error_replaces_it(sample):
+    click_at(sample, 20, 30)
+    click_at(sample, 200, 30)
+    shown_profile(sample, "line", [(20, 30), (200, 30)])
+    # The hover readout: distance in pixels and the value with six digits at most.
+    ActionChains(sample).move_to_element(sample.find_element(By.ID, "plot")).perform()
+    hover = sample.find_element(By.ID, "hover").text
+    assert " pixels  (" in hover and "[" not in hover, hover
+
+    plot, image = canvas_size(sample, "plot"), canvas_size(sample, "image")
+    sample.set_window_size(1100, 760)
+    WebDriverWait(sample, 5).until(lambda d: canvas_size(d, "plot") != plot)
+    assert canvas_size(sample, "plot")[0] < plot[0] and canvas_size(sample, "image") != image
+    # The image refits: the zoom readout is the new scale's.
+    ActionBuilder_ = ActionBuilder(sample)
+    ActionBuilder_.pointer_action.move_to_location(*client(sample, 5, 5))
+    ActionBuilder_.perform()
+    WebDriverWait(sample, 5).until(lambda d: "zoom" in d.find_element(By.ID, "cursor").text)
+    sample.find_element(By.ID, "image").send_keys("f")
+    zoom = "zoom %d%%" % round(sample.execute_script("return vyrView.scale()") * 100)
+    WebDriverWait(sample, 5).until(lambda d: d.find_element(By.ID, "cursor").text.endswith(zoom))
+    sample.save_screenshot(os.path.join(ARTIFACTS, "viewer-resized.png"))
+
+    # An end outside the image: the reason replaces the plot and the command.
+    sample.find_element(By.ID, "image").send_keys(Keys.SHIFT + Keys.ARROW_UP * 4)
+    WebDriverWait(sample, 10).until(lambda d: d.execute_script(
+        "return window.vyrLastError && window.vyrLastError.params.pts === '20,30,200,-10'"))
+    assert sample.find_element(By.ID, "command").get_attribute("value") == ""
+    assert sample.find_element(By.ID, "stats").text.strip() == ""
+    sample.find_element(By.ID, "image").send_keys(Keys.SHIFT + Keys.ARROW_DOWN * 4)
+    shown = shown_profile(sample, "line", [(20, 30), (200, 30)])
+    assert sample.find_element(By.ID, "command").get_attribute("value") == shown["command"]
+    sample.set_window_size(1400, 860)

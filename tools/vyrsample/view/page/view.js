@@ -98,12 +98,18 @@
     const params = profileParams();
     const seq = ++state.seq;
     const started = performance.now();
+    document.body.classList.add('working');
     fetch(url('/api/profile'), { method: 'POST', body: post(params) })
       .then(async (res) => {
         const text = await res.text();
+        // Outdated (the region changed meanwhile, not by a drag that wants to
+        // see each step): dropped, its successor follows.
+        if (again && !state.drag) return;
         if (!res.ok) {
           window.vyrLastError = { seq, params, status: res.status, message: text.trim() };
           document.body.dataset.errorSeq = String(seq);
+          // The error replaces the plot and the command until the next profile.
+          showProfile(null, text.trim());
           setStatus(text.trim(), true);
           return;
         }
@@ -115,12 +121,14 @@
       .catch((err) => setStatus('the server does not answer: ' + err, true))
       .finally(() => {
         inFlight = false;
+        document.body.classList.remove('working');
         if (again) requestProfile();
       });
   }
 
-  function showProfile(shown) {
+  function showProfile(shown, error) {
     state.shown = shown;
+    state.error = shown ? null : error || null;
     state.hoverIndex = -1;
     if (shown) {
       window.vyrLastProfile = shown;
@@ -233,6 +241,8 @@
     state.scale = Math.min(w / state.info.width, h / state.info.height) * 0.96;
     state.ox = (w - state.info.width * state.scale) / 2;
     state.oy = (h - state.info.height * state.scale) / 2;
+    const cursor = $('cursor');
+    cursor.textContent = cursor.textContent.replace(/zoom \d+%$/, 'zoom ' + Math.round(state.scale * 100) + '%');
     scheduleDraw();
   }
 
@@ -496,17 +506,41 @@
 
   const plotBox = { left: 66, right: 14, top: 14, bottom: 40 };
 
+  // The value axis: the server's, the one locked, or powers of ten for a log
+  // scale (over the positive values).
+  function valueAxis(shown) {
+    if ($('lockY').checked && state.lockedAxis) return state.lockedAxis;
+    if (!$('logY').checked) return shown.axes.value;
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const curve of curves(shown.profile)) {
+      for (const run of curve.runs) {
+        for (const [, v] of run) {
+          lo = Math.min(lo, v);
+          hi = Math.max(hi, v);
+        }
+      }
+    }
+    if (!(hi > 0)) return shown.axes.value;
+    const e0 = Math.floor(Math.log10(lo));
+    const e1 = Math.max(e0 + 1, Math.ceil(Math.log10(hi)));
+    const ticks = [];
+    for (let e = e0; e <= e1; e++) ticks.push(Math.pow(10, e));
+    return { low: ticks[0], high: ticks[ticks.length - 1], ticks, labels: ticks.map((t) => String(Number(t.toPrecision(6)))), log: true };
+  }
+
   // The plot's frame on the canvas. The axes, their ends, ticks and labels,
   // are the server's: those of the PNG and SVG plots of the same profile.
   function plotFrame(shown) {
     const w = plotCanvas.clientWidth;
     const h = plotCanvas.clientHeight;
     const x = shown.axes.distance;
-    const y = shown.axes.value;
+    const y = valueAxis(shown);
+    const t = y.log ? Math.log10 : (v) => v;
     return {
-      w, h, x0: x.low, x1: x.high, y0: y.low, y1: y.high,
+      w, h, x0: x.low, x1: x.high, y0: y.low, y1: y.high, y,
       px: (d) => plotBox.left + ((d - x.low) / (x.high - x.low)) * (w - plotBox.left - plotBox.right),
-      py: (v) => h - plotBox.bottom - ((v - y.low) / (y.high - y.low)) * (h - plotBox.top - plotBox.bottom),
+      py: (v) => h - plotBox.bottom - ((t(v) - t(y.low)) / (t(y.high) - t(y.low))) * (h - plotBox.top - plotBox.bottom),
     };
   }
 
@@ -523,11 +557,14 @@
     if (!shown) {
       ctx.fillStyle = '#888';
       ctx.textAlign = 'center';
-      ctx.fillText(state.points.length ? 'place the remaining points' : 'click on the image to place a ' + state.tool,
-        w / 2, h / 2);
+      if (state.error) ctx.fillStyle = '#b00020';
+      ctx.fillText(state.error ? state.error : state.points.length ? 'place the remaining points'
+        : 'click on the image to place a ' + state.tool, w / 2, h / 2);
       return;
     }
     const profile = shown.profile;
+    // Room above the frame for the legend of several channels.
+    plotBox.top = profile.channels.length > 1 ? 28 : 14;
     const f = plotFrame(shown);
     // Grid and ticks.
     ctx.strokeStyle = '#e6e6e6';
@@ -542,12 +579,12 @@
     });
     ctx.textAlign = 'right';
     ctx.textBaseline = 'middle';
-    shown.axes.value.ticks.forEach((v, i) => {
+    f.y.ticks.forEach((v, i) => {
       const y = Math.round(f.py(v)) + 0.5;
       ctx.beginPath(); ctx.moveTo(plotBox.left, y); ctx.lineTo(w - plotBox.right, y); ctx.stroke();
-      ctx.fillText(shown.axes.value.labels[i], plotBox.left - 5, y);
+      ctx.fillText(f.y.labels[i], plotBox.left - 5, y);
     });
-    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: shown.axes.value.labels };
+    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: f.y.labels };
     ctx.strokeStyle = '#888';
     ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.textAlign = 'center';
@@ -578,7 +615,17 @@
           continue;
         }
         ctx.beginPath();
-        run.forEach(([d, v], i) => (i === 0 ? ctx.moveTo(f.px(d), f.py(v)) : ctx.lineTo(f.px(d), f.py(v))));
+        let open = false;
+        for (const [d, v] of run) {
+          if (f.y.log && !(v > 0)) {
+            open = false;
+          } else if (open) {
+            ctx.lineTo(f.px(d), f.py(v));
+          } else {
+            ctx.moveTo(f.px(d), f.py(v));
+            open = true;
+          }
+        }
         ctx.stroke();
       }
     }
@@ -589,16 +636,17 @@
       ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
     }
     ctx.restore();
-    // Legend for several channels.
+    // Legend for several channels, above the frame, clear of the curves.
     if (profile.channels.length > 1) {
       ctx.textAlign = 'left';
       ctx.textBaseline = 'middle';
-      profile.channels.forEach((name, c) => {
-        const y = plotBox.top + 10 + 14 * c;
+      let x = plotBox.left;
+      profile.channels.forEach((name) => {
         ctx.fillStyle = CHANNEL_COLOURS[name] || '#333';
-        ctx.fillRect(w - plotBox.right - 70, y - 1, 14, 3);
+        ctx.fillRect(x, 12, 14, 3);
         ctx.fillStyle = '#333';
-        ctx.fillText(name, w - plotBox.right - 52, y);
+        ctx.fillText(name, x + 18, 13);
+        x += 26 + ctx.measureText(name).width;
       });
     }
   }
@@ -620,10 +668,15 @@
     if (lo > 0 && d - samples[lo - 1].distance < samples[lo].distance - d) lo -= 1;
     state.hoverIndex = lo;
     const s = samples[lo];
-    const values = JSON.stringify(s.values);
-    const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : '';
-    $('hover').textContent = '#' + s.index + '  distance ' + short(s.distance) + unit + '  (' + s.x + ', ' + s.y + ')  ' +
-      values + (JSON.stringify(s.inside).includes('false') ? '  outside' : '');
+    const names = shown.profile.channels;
+    const row = (values) => values.map((v, c) => (names.length > 1 ? names[c] + ' ' : '') + short(v)).join(', ');
+    // A band kept whole: a value per offset across it, named by the offset.
+    const offsets = shown.profile.offsets;
+    const values = offsets ? offsets.map((o, r) => 'offset ' + short(o) + ': ' + row(s.values[r])).join('; ')
+      : row(s.values);
+    const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : ' pixels';
+    $('hover').textContent = '#' + s.index + '  distance ' + short(s.distance) + unit + '  (' + short(s.x) + ', ' +
+      short(s.y) + ')  ' + values + (JSON.stringify(s.inside).includes('false') ? '  outside' : '');
     drawPlot();
     scheduleDraw();
   });
@@ -650,6 +703,15 @@
     control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
   }
   $('fit').addEventListener('click', fitView);
+  $('lockY').addEventListener('change', () => {
+    state.lockedAxis = $('lockY').checked && state.shown ? valueAxis(state.shown) : null;
+    drawPlot();
+  });
+  $('logY').addEventListener('change', () => {
+    state.lockedAxis = null;
+    $('lockY').checked = false;
+    drawPlot();
+  });
   $('clear').addEventListener('click', clearRegion);
   for (const button of document.querySelectorAll('button[data-what]')) {
     button.addEventListener('click', () => download(button.dataset.what));
@@ -682,6 +744,7 @@
   });
 
   window.addEventListener('resize', () => {
+    fitView();
     drawPlot();
     scheduleDraw();
   });
