@@ -18,6 +18,7 @@
 #include "VyrViewNames.h"
 #include "VyrViewPages.h"
 #include "VyrViewQuery.h"
+#include "VyrViewRois.h"
 
 #include <vyr/VyrProfiler.h>
 
@@ -253,8 +254,9 @@ bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& 
 void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
-    if (post && req.path != "/api/profile" && req.path != "/api/download" && req.path != "/api/kymograph") {
-      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/download and /api/kymograph only");
+    if (post && req.path != "/api/profile" && req.path != "/api/download" && req.path != "/api/kymograph" &&
+        req.path != "/api/rois/save" && req.path != "/api/rois/open") {
+      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/download, /api/kymograph and /api/rois/* only");
     }
     if (req.path == "/" && !post) {
       res.set_content(index, "text/html; charset=utf-8");
@@ -289,6 +291,14 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
       }
       res.set_header("Content-Disposition", "attachment; filename=\"" + kymograph.fileName + "\"");
       res.set_content(kymograph.tiff, "image/tiff");
+    } else if (req.path == "/api/rois/save" && post) {
+      std::string name;
+      const std::string bytes = VyrViewSaveRois(RequestParams(req), image, &name);
+      res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+      res.set_content(bytes, "application/octet-stream");
+    } else if (req.path == "/api/rois/open" && post) {
+      // The body is the file itself, within the transport's body limit.
+      res.set_content(VyrViewOpenRois(req.body), kJson);
     } else if (req.path == "/api/paths") {
       res.set_content(VyrViewPathsJson(image), kJson);
     } else if (req.path == "/api/histogram") {

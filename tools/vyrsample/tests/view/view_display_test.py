@@ -196,3 +196,98 @@ def test_the_plot_follows_the_window_and_an_error_replaces_it(sample):
     shown = shown_profile(sample, "line", [(20, 30), (200, 30)])
     assert sample.find_element(By.ID, "command").get_attribute("value") == shown["command"]
     sample.set_window_size(1400, 860)
+
+
+@pytest.fixture(scope="module")
+def regions_page():
+    gen = open_page(IMAGE)
+    yield next(gen)
+    next(gen, None)
+
+
+def listed(driver):
+    return driver.execute_script("return vyrRegions.list()")
+
+
+def test_regions_listed_saved_and_opened_again(regions_page, tmp_path):
+    page = regions_page
+    # One page: no page slider, no kymograph.
+    assert not page.find_element(By.ID, "stack").is_displayed()
+    assert not page.find_element(By.ID, "kymograph").is_displayed()
+    click_at(page, 10, 20)
+    click_at(page, 200, 40)
+    shown_profile(page, "line", [(10, 20), (200, 40)])
+    page.find_element(By.ID, "keepRegion").click()
+    # Renamed, then moved by typed coordinates: the entry follows.
+    name = page.find_element(By.ID, "regionName")
+    name.clear()
+    name.send_keys("ridge\n")
+    typed = page.find_element(By.ID, "typedPoints")
+    typed.clear()
+    typed.send_keys("10,20,200,41\n")
+    line = shown_profile(page, "line", [(10, 20), (200, 41)])
+    page.find_element(By.ID, "newRegion").click()
+    page.find_element(By.CSS_SELECTOR, "input[name=tool][value=circle]").click()
+    click_at(page, 128, 128)
+    click_at(page, 168, 128)
+    circle = shown_profile(page, "circle", [(128, 128), (168, 128)])
+    page.find_element(By.ID, "keepRegion").click()
+    entries = listed(page)
+    assert [(e["name"], e["kind"], e["points"]) for e in entries] == [
+        ("ridge", "line", [[10, 20], [200, 41]]), ("circle 2", "circle", [[128, 128], [168, 128]])]
+    assert entries[0]["stats"]["mean"] == line["profile"]["stats"]["mean"]
+    rows = page.find_elements(By.CSS_SELECTOR, "#regionList tbody tr")
+    assert rows[1].text.split()[:2] == ["circle", "2"]
+    # The other region's curve on the plot.
+    page.find_element(By.ID, "overlayRegions").click()
+    WebDriverWait(page, 10).until(lambda d: d.execute_script("return document.body.dataset.overlaid") == "1")
+    page.save_screenshot(os.path.join(ARTIFACTS, "viewer-regions.png"))
+
+    # Saved as a ROI set, the list cleared, the file opened again: the same
+    # two regions and profiles.
+    saved = page.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        vyrRegions.saveBytes('zip').then(async ({ name, blob }) => {
+          const bytes = new Uint8Array(await blob.arrayBuffer());
+          let text = '';
+          for (const b of bytes) text += String.fromCharCode(b);
+          done([name, btoa(text)]);
+        }, (err) => done(['error', String(err)]));""")
+    assert saved[0] == "sample-rois.zip", saved
+    path = tmp_path / saved[0]
+    path.write_bytes(base64.b64decode(saved[1]))
+    page.execute_script("vyrRegions.clear()")
+    assert listed(page) == []
+    page.find_element(By.ID, "openRois").send_keys(str(path))
+    WebDriverWait(page, 10).until(lambda d: len(listed(d)) == 2)
+    assert [(e["name"], e["kind"], e["points"]) for e in listed(page)] == [
+        ("ridge", "line", [[10, 20], [200, 41]]), ("circle 2", "circle", [[128, 128], [168, 128]])]
+    for index, kind, points, expected in ((0, "line", [(10, 20), (200, 41)], line),
+                                          (1, "circle", [(128, 128), (168, 128)], circle)):
+        page.execute_script("vyrRegions.select(arguments[0])", index)
+        assert shown_profile(page, kind, points)["profile"] == expected["profile"]
+    # A file of no known format is refused with its reason.
+    bad = tmp_path / "bad.roi"
+    bad.write_bytes(b"not a region")
+    page.find_element(By.ID, "openRois").send_keys(str(bad))
+    WebDriverWait(page, 10).until(lambda d: "error" in d.find_element(By.ID, "status").get_attribute("class"))
+    assert len(listed(page)) == 2
+
+
+def test_freehand_line_thinned_to_a_path(regions_page):
+    page = regions_page
+    page.find_element(By.ID, "newRegion").click()
+    page.find_element(By.ID, "freehand").click()
+    actions = ActionBuilder(page)
+    pointer = actions.pointer_action
+    pointer.move_to_location(*client(page, 20, 200)).pointer_down()
+    # Along a straight line, then straight down: thinned to three points.
+    for x in range(30, 130, 10):
+        pointer.move_to_location(*client(page, x, 200))
+    for y in range(210, 260, 10):
+        pointer.move_to_location(*client(page, 120, y))
+    pointer.pointer_up()
+    actions.perform()
+    shown = shown_profile(page, "path", [(20, 200), (120, 200), (120, 250)])
+    assert shown["profile"] == command_json("path", [(20, 200), (120, 200), (120, 250)])
+    page.find_element(By.ID, "freehand").click()

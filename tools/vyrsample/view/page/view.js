@@ -130,6 +130,7 @@
     state.shown = shown;
     state.error = shown ? null : error || null;
     state.hoverIndex = -1;
+    document.dispatchEvent(new CustomEvent('vyr:profile', { detail: shown }));
     if (shown) {
       window.vyrLastProfile = shown;
       document.body.dataset.profileSeq = String(shown.seq);
@@ -329,6 +330,8 @@
       ctx.stroke();
       ctx.setLineDash([]);
     }
+    // The other regions of the page's list (regions.js).
+    if (window.vyrDrawRegions) window.vyrDrawRegions(ctx, toScreen);
     state.points.forEach(([px, py], i) => {
       const [x, y] = toScreen(px, py);
       ctx.beginPath();
@@ -630,6 +633,8 @@
       }
     }
     ctx.globalAlpha = 1;
+    // Other regions' curves overlaid (regions.js).
+    if (window.vyrPlotRegions) window.vyrPlotRegions(ctx, f);
     if (state.hoverIndex >= 0 && state.hoverIndex < profile.samples.length) {
       const x = f.px(profile.samples[state.hoverIndex].distance);
       ctx.strokeStyle = 'rgba(0, 150, 200, 0.8)';
@@ -775,6 +780,29 @@
     params: () => (complete() ? profileParams() : null),
     setStatus,
     copyText,
+    region: () => ({ kind: state.tool, points: state.points.map((p) => p.slice()) }),
+    // Shows a region of `kind` through `points` (integers) and asks its profile.
+    setRegion(kind, points) {
+      const radio = document.querySelector('input[name=tool][value="' + kind + '"]');
+      if (!radio) return;
+      radio.checked = true;
+      state.tool = kind;
+      controls.inclusive.disabled = kind !== 'line';
+      state.points = points.map((p) => p.slice());
+      state.selected = state.points.length - 1;
+      if (!complete()) showProfile(null);
+      pointsChanged();
+    },
+    clear: () => clearRegion(),
+    // The image point under viewport position (x, y), unrounded.
+    clientToImage(x, y) {
+      const rect = imageCanvas.getBoundingClientRect();
+      return toImage(x - rect.left, y - rect.top);
+    },
+    redraw() {
+      drawPlot();
+      scheduleDraw();
+    },
   };
 
   // ---- start ------------------------------------------------------------
