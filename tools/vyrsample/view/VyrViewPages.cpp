@@ -17,3 +17,11 @@ int VyrReadViewPage(const TVyrViewParams& params, int pageCount) {
   }
   return index;
 }
+
+std::string VyrViewAxesJson(const SVyrStackAxes& axes) {
+  if (!axes.HasAxes()) {
+    return "null\n";
+  }
+  return "{\"channels\": " + std::to_string(axes.channels) + ", \"slices\": " + std::to_string(axes.slices) +
+         ", \"frames\": " + std::to_string(axes.frames) + ", \"order\": \"" + axes.order + "\"}\n";
+}

@@ -7,6 +7,7 @@
 #include "VyrPathProfile.h"
 #include "VyrProfile.h"
 #include "VyrRegionFactory.h"
+#include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 #include "VyrViewAssets.h"
@@ -96,6 +97,7 @@ struct CVyrViewServer::SImpl {
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
   std::string histogram;       // made when first asked for
+  std::string axes;            // the file's hyperstack axes, read when first asked for
   SVyrViewKymograph kymograph; // the last one made, until the next
   // The page, its asset addresses carrying the token.
   std::string index;
@@ -299,6 +301,12 @@ void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse&
     } else if (req.path == "/api/rois/open" && post) {
       // The body is the file itself, within the transport's body limit.
       res.set_content(VyrViewOpenRois(req.body), kJson);
+    } else if (req.path == "/api/axes") {
+      const std::lock_guard<std::mutex> lock(working);
+      if (axes.empty()) {
+        axes = pageCount > 1 ? VyrViewAxesJson(VyrLoadAxes(image, pageCount)) : "null\n";
+      }
+      res.set_content(axes, kJson);
     } else if (req.path == "/api/paths") {
       res.set_content(VyrViewPathsJson(image), kJson);
     } else if (req.path == "/api/histogram") {

@@ -151,6 +151,33 @@ def test_pages_of_a_stack(stack):
     driver.save_screenshot(os.path.join(ARTIFACTS, "viewer-stack.png"))
 
 
+def test_a_hyperstack_by_slice_and_frame(tmp_path):
+    # 2 frames x 3 slices as ImageJ writes them: page = z + 3 t.
+    path = tmp_path / "hyper.tif"
+    ramp = np.add.outer(np.arange(32), np.arange(40)).astype(np.uint16)
+    tifffile.imwrite(path, np.stack([np.stack([ramp * (1 + z + 3 * t) for z in range(3)]) for t in range(2)]),
+                     imagej=True, metadata={"axes": "TZYX"})
+    gen = open_page(str(path))
+    driver = next(gen)
+    try:
+        WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.body.dataset.axes") == "CZT")
+        assert not driver.find_element(By.ID, "channel").is_displayed()
+        click_at(driver, 2, 2)
+        click_at(driver, 30, 20)
+        shown_profile(driver, "line", [(2, 2), (30, 20)])
+        for name, value, page in (("slice", "3", 2), ("frame", "2", 5), ("slice", "1", 3)):
+            field = driver.find_element(By.ID, name)
+            field.clear()
+            field.send_keys(value + "\n")
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script(
+                "return window.vyrLastProfile.command").endswith("--page %d" % page))
+            shown = driver.execute_script("return window.vyrLastProfile")
+            assert shown["profile"] == command_json("line", [(2, 2), (30, 20)], "--page", str(page), image=str(path))
+        assert driver.find_element(By.ID, "pageLabel").text == "4 / 6"
+    finally:
+        next(gen, None)
+
+
 @pytest.fixture(scope="module")
 def sample():
     gen = open_page(IMAGE)

@@ -191,7 +191,7 @@
       });
   }
 
-  document.addEventListener('vyr:info', loadHistogram);
+  window.vyrView.onInfo(() => loadHistogram());
 
   window.vyrContrast = {
     params,

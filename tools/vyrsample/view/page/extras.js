@@ -7,9 +7,9 @@
   const $ = (id) => document.getElementById(id);
   let paths = null;
 
-  document.addEventListener('vyr:info', (e) => {
+  window.vyrView.onInfo((info) => {
     fetch(window.vyrView.url('/api/paths')).then((res) => res.json()).then((p) => { paths = p; });
-    $('kymograph').hidden = e.detail.pages <= 1;
+    $('kymograph').hidden = info.pages <= 1;
   });
 
   // The command as shown, its image path made absolute: the server quotes

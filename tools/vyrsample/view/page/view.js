@@ -794,6 +794,12 @@
       pointsChanged();
     },
     clear: () => clearRegion(),
+    // Calls `fn` with the image's info once the page is ready (at once when
+    // it is): the page's other scripts may run after it became so.
+    onInfo(fn) {
+      if (document.body.dataset.ready === '1') fn(state.info);
+      else document.addEventListener('vyr:info', (e) => fn(e.detail), { once: true });
+    },
     // The image point under viewport position (x, y), unrounded.
     clientToImage(x, y) {
       const rect = imageCanvas.getBoundingClientRect();
