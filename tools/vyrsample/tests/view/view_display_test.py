@@ -220,8 +220,21 @@ def test_the_plot_follows_the_window_and_an_error_replaces_it(sample):
     assert sample.find_element(By.ID, "command").get_attribute("value") == ""
     assert sample.find_element(By.ID, "stats").text.strip() == ""
     sample.find_element(By.ID, "image").send_keys(Keys.SHIFT + Keys.ARROW_DOWN * 4)
+    # A profile after the error (the one before had the same points).
+    WebDriverWait(sample, 10).until(lambda d: int(d.execute_script("return document.body.dataset.profileSeq")) > int(
+        d.execute_script("return document.body.dataset.errorSeq")))
     shown = shown_profile(sample, "line", [(20, 30), (200, 30)])
     assert sample.find_element(By.ID, "command").get_attribute("value") == shown["command"]
+    # "copy command" names the image by its absolute path; "copy table" copies
+    # the command line's CSV.
+    sample.find_element(By.ID, "copy").click()
+    WebDriverWait(sample, 5).until(lambda d: d.execute_script("return window.vyrCopied") is not None)
+    assert sample.execute_script("return window.vyrCopied") == shown["command"].replace(
+        " " + IMAGE + " ", " " + os.path.abspath(IMAGE) + " ")
+    sample.find_element(By.ID, "copyTable").click()
+    WebDriverWait(sample, 5).until(lambda d: d.execute_script("return window.vyrCopied").startswith("index,"))
+    table = run_tool("line", IMAGE, "20", "30", "200", "30")
+    assert sample.execute_script("return window.vyrCopied") == table.stdout.decode()
     sample.set_window_size(1400, 860)
 
 
