@@ -71,63 +71,99 @@ std::vector<std::uint64_t> VyrDisplayHistogram(const CVyrImage& page, const SVyr
 
 namespace {
 
-// The sample of 0-based rank `rank` among the finite shown samples (in
-// ascending order; `fromTop`: in descending order), found by narrowing a
-// histogram of 65536 bins to the bin that holds it, a few times over.
-double RankedSample(const CVyrImage& page, SVyrDisplayRange range, std::uint64_t rank, bool fromTop) {
+// The automatic range of a float page: a histogram of 65536 bins over the
+// full range gives the bins that hold the samples of rank `rank` from each
+// end; when they lie fewer than 256 bins apart (one far outlier leaves the
+// rest in a few bins), a second histogram over the bins between them. The
+// ends are the bins' outer edges.
+SVyrDisplayRange FloatAutoRange(const CVyrImage& page, const SVyrDisplayRange& full, std::uint64_t rank) {
   constexpr std::size_t kBins = 65536;
   std::vector<std::uint64_t> counts(kBins);
-  for (int round = 0; round < 4 && range.high > range.low; ++round) {
+  SVyrDisplayRange span = full;
+  std::uint64_t below = 0; // samples under the span, all of rank before the low end
+  std::uint64_t above = 0; // samples over it
+  for (int round = 0;; ++round) {
     std::fill(counts.begin(), counts.end(), 0);
-    const double span = range.high - range.low;
+    const double width = span.high - span.low;
+    const bool last = round == 0; // the last round's top bin holds its upper edge
     ForEachShown(page, [&](double v) {
-      if (v >= range.low && v <= range.high) {
-        const double at = std::floor((v - range.low) / span * static_cast<double>(kBins));
+      if (v >= span.low && (v < span.high || (last && v == span.high))) {
+        const double at = std::floor((v - span.low) / width * static_cast<double>(kBins));
         ++counts[static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(kBins - 1)))];
       }
     });
-    std::size_t bin = 0;
-    for (std::size_t k = 0; k < kBins; ++k) {
-      bin = fromTop ? kBins - 1 - k : k;
-      if (counts[bin] > rank) {
-        break;
-      }
-      rank -= counts[bin];
+    std::size_t low = 0;
+    for (std::uint64_t wanted = rank - below; low + 1 < kBins && counts[low] <= wanted; ++low) {
+      wanted -= counts[low];
     }
-    const double step = span / static_cast<double>(kBins);
-    const double low = range.low + step * static_cast<double>(bin);
-    const double high =
-        bin + 1 == kBins ? range.high : std::min(range.high, range.low + step * static_cast<double>(bin + 1));
-    // The bin's upper edge belongs to the next bin, except for the last.
-    const bool single = counts[bin] == 1;
-    range = {low, bin + 1 == kBins ? high : std::nextafter(high, low)};
-    if (single) {
-      break;
+    std::size_t high = kBins - 1;
+    for (std::uint64_t wanted = rank - above; high > low && counts[high] <= wanted; --high) {
+      wanted -= counts[high];
     }
+    const double step = width / static_cast<double>(kBins);
+    const SVyrDisplayRange found{span.low + step * static_cast<double>(low),
+                                 std::min(full.high, span.low + step * static_cast<double>(high + 1))};
+    if (round == 1 || high - low >= 256 || !(found.high > found.low)) {
+      return found;
+    }
+    for (std::size_t k = 0; k < low; ++k) {
+      below += counts[k];
+    }
+    for (std::size_t k = high + 1; k < kBins; ++k) {
+      above += counts[k];
+    }
+    span = found;
   }
-  // The bin's extreme sample on the side of its end: as few saturate as the
-  // bins can tell.
-  double found = fromTop ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
+// The automatic range of an 8- or 16-bit page, in one pass: a count per
+// value.
+SVyrDisplayRange IntegerAutoRange(const CVyrImage& page) {
+  std::vector<std::uint64_t> counts(65536, 0);
+  std::uint64_t total = 0;
   ForEachShown(page, [&](double v) {
-    if (v >= range.low && v <= range.high) {
-      found = fromTop ? std::max(found, v) : std::min(found, v);
-    }
+    ++counts[static_cast<std::size_t>(v)];
+    ++total;
   });
-  return found;
+  if (total == 0) {
+    return {0.0, 0.0};
+  }
+  const auto rank = static_cast<std::uint64_t>(std::floor(static_cast<double>(total) * kVyrAutoSaturated / 2.0));
+  const auto find = [&](bool fromTop, std::uint64_t wanted) {
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      const std::size_t v = fromTop ? counts.size() - 1 - k : k;
+      if (counts[v] > wanted) {
+        return static_cast<double>(v);
+      }
+      wanted -= counts[v];
+    }
+    return 0.0;
+  };
+  const SVyrDisplayRange range{find(false, rank), find(true, rank)};
+  return range.high > range.low ? range : SVyrDisplayRange{find(false, 0), find(true, 0)};
 }
 
 } // namespace
 
 SVyrDisplayRange VyrAutoRange(const CVyrImage& page) {
-  const SVyrDisplayRange full = VyrMinMaxRange(page);
+  if (page.GetPixelType() == VYR_PIXEL_U8 || page.GetPixelType() == VYR_PIXEL_U16) {
+    return IntegerAutoRange(page);
+  }
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  std::uint64_t total = 0;
+  ForEachShown(page, [&](double v) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+    ++total;
+  });
+  const SVyrDisplayRange full = low <= high ? SVyrDisplayRange{low, high} : SVyrDisplayRange{0.0, 0.0};
   if (!(full.high > full.low)) {
     return full;
   }
-  std::uint64_t total = 0;
-  ForEachShown(page, [&](double) { ++total; });
   // Each end gives up at most this many samples.
   const auto rank = static_cast<std::uint64_t>(std::floor(static_cast<double>(total) * kVyrAutoSaturated / 2.0));
-  const SVyrDisplayRange range{RankedSample(page, full, rank, false), RankedSample(page, full, rank, true)};
+  const SVyrDisplayRange range = FloatAutoRange(page, full, rank);
   return range.high > range.low ? range : full;
 }
 

@@ -69,8 +69,10 @@ SVyrDisplayRange VyrMinMaxRange(const CVyrImage& page);
 
 /// The automatic stretch's range: from the sample of rank n to the sample of
 /// rank n from the top, n = floor(kVyrAutoSaturated / 2 x the finite shown
-/// samples), exact for integer pages and within 65536^-4 of the full range
-/// for float pages; the full range when that leaves nothing between.
+/// samples), exact for integer pages; for float pages the outer edges of the
+/// histogram bins that hold them (65536 bins of the full range, then of the
+/// bins between them when those are fewer than 256). The full range when
+/// that leaves nothing between.
 SVyrDisplayRange VyrAutoRange(const CVyrImage& page);
 
 /// A histogram of the shown channels' finite samples in `bins` equal steps
