@@ -254,6 +254,25 @@ def test_display_pages_and_kymographs_refused(server):
     assert hist["shown"] == {"low": 0, "high": 255}
 
 
+def test_roi_files_through_the_server(server):
+    # Saved and opened again; a file that is not one, or beyond the body
+    # limit, refused.
+    status, headers, data = request(server, "/api/rois/save", method="POST",
+                                    body="roi=" + urllib.parse.quote("line|1|1,2,30,40|edge") + "&format=roi")
+    assert status == 200 and headers["Content-Disposition"] == 'attachment; filename="edge.roi"', data
+    status, _, opened = request(server, "/api/rois/open", method="POST", body=data,
+                                headers={"Content-Type": "application/octet-stream"})
+    assert status == 200 and json.loads(opened)["regions"] == [
+        {"name": "edge", "kind": "line", "pts": "1,2,30,40", "width": 1}]
+    status, _, data = request(server, "/api/rois/open", method="POST", body=b"PK\x03\x04 not an archive")
+    assert_refused(status, data, 400)
+    status, _, data = request(server, "/api/rois/open", method="POST", body=b"x" * (300 * 1024))
+    assert status == 413, data
+    status, _, data = request(server, "/api/rois/save", method="POST", body="roi=" + urllib.parse.quote("arc|1|1,1,5,5,9,1|bow"))
+    assert_refused(status, data, 400)
+    assert "an arc has no kind" in data.decode()
+
+
 def test_oversized_requests(server):
     # A body beyond the limit, and an address beyond the HTTP library's.
     status, _, data = request(server, "/api/profile", method="POST", body="kind=path&pts=" + "1," * 200000 + "1")
