@@ -221,6 +221,11 @@ void CVyrCommandLine::AddProfileCommand(EVyrRegionKind kind, const std::string& 
       ->type_name("FLOAT")
       ->check(VyrNumberCheck())
       ->needs(overlay);
+  app->add_option("--stretch", m_Text.stretch,
+                  "how the overlay shows 16-bit and float images: auto saturates 0.35 % of the samples, minmax "
+                  "spans the smallest to the largest (default auto; 8-bit images are shown as they are)")
+      ->check(CLI::IsMember({"auto", "minmax"}))
+      ->needs(overlay);
   CLI::Option* pixels =
       app->add_flag("--pixels", m_Profile.scale.pixels, "distances in pixels, whatever calibration the file has");
   CLI::Option* size = app->add_option("--pixel-size", m_Text.pixelSize,
@@ -437,6 +442,7 @@ void CVyrCommandLine::ReadProfileText() {
     }
     m_Profile.overlayScale = value;
   }
+  m_Profile.stretch = m_Text.stretch == "minmax" ? VYR_STRETCH_MINMAX : VYR_STRETCH_AUTO;
   if (!m_Text.workers.empty()) {
     VyrIntegerProblem(m_Text.workers, &m_Profile.workers);
   }

@@ -88,7 +88,7 @@ private:
   std::array<std::string, 4> m_LineText;
   std::vector<std::string> m_PathText;
   struct SProfileText {
-    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale, pixelSize, unit,
+    std::string width, reduce, order, mode, cval, spacing, workers, format, overlayScale, stretch, pixelSize, unit,
         frameInterval, timeUnit, compat;
   } m_Text;
 };

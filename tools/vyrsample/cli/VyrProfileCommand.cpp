@@ -134,7 +134,11 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   if (overlay != nullptr) {
     CVyrFileSink sink(overlay->GetStream(), overlay->GetPath());
     VyrWriteOverlay(page, overlaySize, profile, VyrMarkedPoints(request), request.region.kind == VYR_REGION_CIRCLE,
-                    sink);
+                    sink, [&] {
+                      SVyrDisplay display;
+                      display.stretch = request.stretch;
+                      return display;
+                    }());
   }
   if (kymograph != nullptr) {
     // Made in place and moved, never copied: the kymograph can be the

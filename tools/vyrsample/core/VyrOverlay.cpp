@@ -18,63 +18,6 @@
 
 namespace {
 
-// How a sample becomes an 8-bit display level.
-struct SDisplayRange {
-  double low;
-  double scale; // levels per unit; 0 shows every sample as 0
-};
-
-// A sample's raw value at `p`, as GetValue reads it.
-template <typename T> double RawValue(const std::uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return static_cast<double>(value);
-}
-
-double SampleAt(const CVyrImage& page, const std::uint8_t* p) {
-  switch (page.GetPixelType()) {
-  case VYR_PIXEL_U8: return RawValue<std::uint8_t>(p);
-  case VYR_PIXEL_U16: return RawValue<std::uint16_t>(p);
-  case VYR_PIXEL_F32: return RawValue<float>(p);
-  case VYR_PIXEL_F64: return RawValue<double>(p);
-  default: return 0.0;
-  }
-}
-
-const std::uint8_t* SamplePointer(const CVyrImage& page, int x, int y, int channel) {
-  return static_cast<const std::uint8_t*>(page.GetData()) + static_cast<std::ptrdiff_t>(y) * page.GetStride() +
-         static_cast<std::ptrdiff_t>(x) * page.GetPixelStride() +
-         static_cast<std::ptrdiff_t>(channel) * static_cast<std::ptrdiff_t>(VyrPixelTypeSize(page.GetPixelType()));
-}
-
-SDisplayRange FindDisplayRange(const CVyrImage& page) {
-  if (page.GetPixelType() == VYR_PIXEL_U8) {
-    return {0.0, 1.0};
-  }
-  // Alpha is not shown, so it does not stretch the others.
-  const int shown = page.GetChannels() >= 3 ? 3 : 1;
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
-  for (int y = 0; y < page.GetHeight(); ++y) {
-    for (int x = 0; x < page.GetWidth(); ++x) {
-      for (int c = 0; c < shown; ++c) {
-        const double v = SampleAt(page, SamplePointer(page, x, y, c));
-        if (std::isfinite(v)) {
-          low = std::min(low, v);
-          high = std::max(high, v);
-        }
-      }
-    }
-  }
-  return high > low ? SDisplayRange{low, 255.0 / (high - low)} : SDisplayRange{0.0, 0.0};
-}
-
-std::uint32_t Level(double value, const SDisplayRange& range) {
-  const double level = (value - range.low) * range.scale;
-  // Written so that NaN shows as 0.
-  return level > 0.0 ? static_cast<std::uint32_t>(std::min(255.0, std::round(level))) : 0u;
-}
-
 // Picture pixel u shows the image pixel nearest to its centre.
 std::vector<int> NearestPixels(int pictureSide, int imageSide) {
   std::vector<int> source(static_cast<std::size_t>(pictureSide));
@@ -86,37 +29,24 @@ std::vector<int> NearestPixels(int pictureSide, int imageSide) {
   return source;
 }
 
-// The page's rows as PaintPage paints them, one at a time and faster: each
-// pixel 0x00RRGGBB, stretched to 8 bits and scaled by nearest pixel, the
-// samples read in place, integer ones through a table of their levels
-// worked out as for any sample.
+// The page's rows as PaintPage paints them, one at a time: each pixel
+// 0x00RRGGBB through the display map, scaled by nearest pixel.
 class CPictureRows {
 public:
-  CPictureRows(const CVyrImage& page, SVyrOverlaySize size)
-      : m_Page(page), m_Range(FindDisplayRange(page)), m_Columns(NearestPixels(size.width, page.GetWidth())),
-        m_Rows(NearestPixels(size.height, page.GetHeight())), m_Image(static_cast<std::size_t>(page.GetWidth())),
-        m_Picture(static_cast<std::size_t>(size.width)) {
-    const EVyrPixelType type = page.GetPixelType();
-    if (type == VYR_PIXEL_U8 || type == VYR_PIXEL_U16) {
-      m_Levels.resize(type == VYR_PIXEL_U8 ? 256u : 65536u);
-      for (std::size_t v = 0; v < m_Levels.size(); ++v) {
-        m_Levels[v] = static_cast<std::uint8_t>(Level(static_cast<double>(v), m_Range));
-      }
-    }
-  }
+  CPictureRows(const CVyrImage& page, SVyrOverlaySize size, const SVyrDisplay& display)
+      : m_Page(page), m_Map(page, display), m_bGray(page.GetChannels() < 3 && display.lut == VYR_LUT_GRAY),
+        m_Columns(NearestPixels(size.width, page.GetWidth())), m_Rows(NearestPixels(size.height, page.GetHeight())),
+        m_Image(static_cast<std::size_t>(page.GetWidth())), m_Picture(static_cast<std::size_t>(size.width)) {}
 
-  bool IsGray() const noexcept { return m_Page.GetChannels() < 3; }
+  /// True when every pixel is a gray (the picture may be written as one).
+  bool IsGray() const noexcept { return m_bGray; }
 
   /// Picture row `v`, valid until the next call.
   const std::uint32_t* Row(int v) {
     const int y = m_Rows[static_cast<std::size_t>(v)];
     if (y != m_Shown) {
-      const bool colour = !IsGray();
       for (int x = 0; x < m_Page.GetWidth(); ++x) {
-        const std::uint32_t r = LevelAt(x, y, 0);
-        const std::uint32_t g = colour ? LevelAt(x, y, 1) : r;
-        const std::uint32_t b = colour ? LevelAt(x, y, 2) : r;
-        m_Image[static_cast<std::size_t>(x)] = r << 16 | g << 8 | b;
+        m_Image[static_cast<std::size_t>(x)] = m_Map.Pixel(m_Page, x, y);
       }
       m_Shown = y;
       for (std::size_t u = 0; u < m_Picture.size(); ++u) {
@@ -127,32 +57,18 @@ public:
   }
 
 private:
-  std::uint32_t LevelAt(int x, int y, int channel) const {
-    const std::uint8_t* p = SamplePointer(m_Page, x, y, channel);
-    switch (m_Page.GetPixelType()) {
-    case VYR_PIXEL_U8: return m_Levels[*p];
-    case VYR_PIXEL_U16: {
-      std::uint16_t raw;
-      std::memcpy(&raw, p, sizeof raw);
-      return m_Levels[raw];
-    }
-    default: return Level(SampleAt(m_Page, p), m_Range);
-    }
-  }
-
   const CVyrImage& m_Page;
-  SDisplayRange m_Range;
+  CVyrDisplayMap m_Map;
+  bool m_bGray;
   std::vector<int> m_Columns;
   std::vector<int> m_Rows;
-  std::vector<std::uint8_t> m_Levels;
   std::vector<std::uint32_t> m_Image;   // the image row m_Shown, in levels
   std::vector<std::uint32_t> m_Picture; // that row scaled to the picture
   int m_Shown = -1;
 };
 
-void PaintPage(cairo_surface_t* surface, const CVyrImage& page) {
-  const SDisplayRange range = FindDisplayRange(page);
-  const bool colour = page.GetChannels() >= 3;
+void PaintPage(cairo_surface_t* surface, const CVyrImage& page, const SVyrDisplay& display) {
+  const CVyrDisplayMap map(page, display);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const int width = cairo_image_surface_get_width(surface);
@@ -165,10 +81,7 @@ void PaintPage(cairo_surface_t* surface, const CVyrImage& page) {
     const int y = rows[static_cast<std::size_t>(v)];
     if (y != shown) {
       for (int x = 0; x < page.GetWidth(); ++x) {
-        const std::uint32_t r = Level(page.GetValue(x, y, 0), range);
-        const std::uint32_t g = colour ? Level(page.GetValue(x, y, 1), range) : r;
-        const std::uint32_t b = colour ? Level(page.GetValue(x, y, 2), range) : r;
-        line[static_cast<std::size_t>(x)] = r << 16 | g << 8 | b;
+        line[static_cast<std::size_t>(x)] = map.Pixel(page, x, y);
       }
       shown = y;
     }
@@ -368,10 +281,10 @@ SVyrOverlaySize VyrOverlaySizeOf(int width, int height, std::optional<double> sc
 }
 
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
-                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out) {
+                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out, const SVyrDisplay& display) {
   TVyrCairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height));
   TVyrCairo cr = VyrCreateCairo(surface.get(), out);
-  PaintPage(surface.get(), page);
+  PaintPage(surface.get(), page, display);
   const SPictureMap map{static_cast<double>(size.width) / page.GetWidth(),
                         static_cast<double>(size.height) / page.GetHeight()};
   cairo_translate(cr.get(), 0.5 * map.sx, 0.5 * map.sy);
@@ -382,8 +295,8 @@ void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProf
   VyrWriteSurfacePng(surface.get(), out);
 }
 
-void VyrWritePagePicture(const CVyrImage& page, SVyrOverlaySize size, CVyrByteSink& out) {
-  CPictureRows rows(page, size);
+void VyrWritePagePicture(const CVyrImage& page, SVyrOverlaySize size, CVyrByteSink& out, const SVyrDisplay& display) {
+  CPictureRows rows(page, size, display);
   std::vector<png_byte> line(static_cast<std::size_t>(size.width) * (rows.IsGray() ? 1u : 3u));
   SPngTarget target{&out, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, OnPngError, OnPngWarning);

@@ -4,8 +4,9 @@
 // 4096 pixels a side, and an image smaller than 512 pixels a side is
 // enlarged by a whole factor to at least 512; --overlay-scale S asks for S
 // picture pixels per image pixel, the picture at most 8192 pixels a side.
-// 8-bit pages are shown as they are; 16-bit and float pages are stretched
-// from their smallest to their largest finite sample. Gray pages are gray,
+// The page's samples are shown as `display` says (VyrDisplay.h): by default
+// 8-bit pages as they are and 16-bit and float pages stretched
+// automatically. Gray pages are gray unless a lookup table is asked for,
 // the alpha channel is ignored. The path runs through the samples (pixel
 // centres at integer coordinates) in yellow (255, 255, 0), 1.5 picture
 // pixels wide, closed for a full circle; each defining point is ringed in
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "VyrByteSink.h"
+#include "VyrDisplay.h"
 #include "VyrProfile.h"
 #include "VyrRegionShape.h"
 
@@ -45,14 +47,16 @@ SVyrOverlaySize VyrOverlaySizeOf(int width, int height, std::optional<double> sc
 TVyrPhsPointList VyrShapePoints(const SVyrRegionShape& shape);
 
 /// Draws `page` at `size` with the path through the samples of `profile`
-/// (closed when `closed`), its band when it has one, and `marks` ringed, and
+/// (closed when `closed`), its band when it has one, and `marks` ringed,
+/// the page's samples shown as `display` says, and
 /// writes it as an RGB PNG into `out`. Throws CVyrToolError naming
 /// the sink when Cairo fails (out of memory, a failed write).
 void VyrWriteOverlay(const CVyrImage& page, SVyrOverlaySize size, const SVyrProfile& profile,
-                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out);
+                     const TVyrPhsPointList& marks, bool closed, CVyrByteSink& out, const SVyrDisplay& display = {});
 
 /// Writes `page` at `size` as a PNG whose pixels are those of its overlay
-/// without a path: gray for a gray page, RGB otherwise, compressed for
-/// speed rather than size, row by row. Throws CVyrToolError naming the sink
-/// when the encoder or the sink fails.
-void VyrWritePagePicture(const CVyrImage& page, SVyrOverlaySize size, CVyrByteSink& out);
+/// without a path, shown as `display` says: gray for a gray page in the gray
+/// table, RGB otherwise, compressed for speed rather than size, row by row.
+/// Throws CVyrToolError naming the sink when the encoder or the sink fails.
+void VyrWritePagePicture(const CVyrImage& page, SVyrOverlaySize size, CVyrByteSink& out,
+                         const SVyrDisplay& display = {});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "VyrBandRequest.h"
+#include "VyrDisplay.h"
 #include "VyrRegionShape.h"
 #include "VyrScaleRequest.h"
 
@@ -40,6 +41,8 @@ struct SVyrProfileRequest {
   /// --overlay-scale: picture pixels per image pixel; empty for the default
   /// fit (VyrOverlay.h).
   std::optional<double> overlayScale;
+  /// --stretch: how the overlay shows 16-bit and float pages.
+  EVyrStretch stretch = VYR_STRETCH_AUTO;
   int page = 0;
   bool allPages = false;
   std::string kymograph;

@@ -323,6 +323,55 @@ TEST(VyrSampleProfile, OverlayDrawsThePathAndItsPointsOverTheImage) {
   }
 }
 
+TEST(VyrSampleProfile, OverlayStretchesPastAHotPixel) {
+  // A 16-bit ramp of 0 to 4095 with one pixel at 65535: stretched from the
+  // smallest to the largest sample the picture is nearly black.
+  CVyrTempDir out;
+  CVyrImage hot;
+  hot.Create(64, 64, VYR_PIXEL_U16, 1);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      hot.SetValue(x, y, x + 64.0 * y);
+    }
+  }
+  hot.SetValue(63, 63, 65535.0);
+  CVyrImageFile file;
+  ASSERT_TRUE(file.Write(out.File("hot.tif"), {hot})) << file.GetError();
+  const auto meanGray = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"line",
+                                  out.File("hot.tif"),
+                                  "0",
+                                  "0",
+                                  "1",
+                                  "0",
+                                  "-o",
+                                  out.File("t.csv"),
+                                  "--overlay",
+                                  out.File("o.png"),
+                                  "--overlay-scale",
+                                  "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CVyrImage overlay = Picture(args, out.File("o.png"));
+    double sum = 0.0;
+    for (int y = 8; y < overlay.GetHeight(); ++y) { // clear of the path
+      for (int x = 0; x < overlay.GetWidth(); ++x) {
+        sum += overlay.GetValue(x, y, 1);
+      }
+    }
+    return sum / ((overlay.GetHeight() - 8) * overlay.GetWidth());
+  };
+  const double automatic = meanGray({});
+  EXPECT_GT(automatic, 64.0);
+  EXPECT_LT(automatic, 192.0);
+  EXPECT_EQ(meanGray({"--stretch", "auto"}), automatic);
+  EXPECT_LT(meanGray({"--stretch", "minmax"}), 16.0);
+  EXPECT_EQ(VyrRunTool({"line", out.File("hot.tif"), "0", "0", "1", "0", "--stretch", "minmax"}).exitCode, 2);
+  EXPECT_EQ(
+      VyrRunTool({"line", out.File("hot.tif"), "0", "0", "1", "0", "--overlay", out.File("o.png"), "--stretch", "mid"})
+          .exitCode,
+      2);
+}
+
 TEST(VyrSampleProfile, OverlayFitsEveryImage) {
   CVyrTempDir out;
   // 32768 x 2: wider than Cairo draws.

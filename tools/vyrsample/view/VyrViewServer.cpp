@@ -7,13 +7,19 @@
 #include "VyrPathProfile.h"
 #include "VyrProfile.h"
 #include "VyrRegionFactory.h"
+#include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 #include "VyrViewAssets.h"
+#include "VyrViewContrast.h"
 #include "VyrViewDownload.h"
 #include "VyrViewForm.h"
 #include "VyrViewJson.h"
+#include "VyrViewKymograph.h"
+#include "VyrViewNames.h"
+#include "VyrViewPages.h"
 #include "VyrViewQuery.h"
+#include "VyrViewRois.h"
 
 #include <vyr/VyrProfiler.h>
 
@@ -24,6 +30,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <shared_mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -94,6 +101,9 @@ struct CVyrViewServer::SImpl {
   SVyrCalibration calibration;
   std::unique_ptr<CVyrProfiler> profiler;
   std::string picture;
+  std::string histogram;       // made when first asked for
+  std::string axes;            // the file's hyperstack axes, read when first asked for
+  SVyrViewKymograph kymograph; // the last one made, until the next
   // The page, its asset addresses carrying the token.
   std::string index;
   std::string token = NewToken();
@@ -101,6 +111,11 @@ struct CVyrViewServer::SImpl {
   // One profile at a time: the region classes bind the page for writing, and
   // the page is throttled to one request in flight anyway.
   std::mutex working;
+  // Held by every download while it reads the page (outside `working`, as
+  // it writes its file), and alone by a change of page: a download never
+  // sees the page it reads replaced. Taken before `downloading` and
+  // `working`.
+  std::shared_mutex pageChange;
   // One large download at a time: each holds its profile and its file's
   // bytes, which side by side would add up. A small one (kSmallDownload
   // points at most, not an overlay) passes them: four such, one a worker,
@@ -118,6 +133,8 @@ struct CVyrViewServer::SImpl {
   void Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   SVyrProfileRequest ReadRequest(const TVyrViewParams& params, const std::vector<std::string>& ignored) const;
   SVyrProfile Measure(const SVyrProfileRequest& request, bool download);
+  void ShowPage(int wanted);
+  void Picture(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   void Download(const SVyrHttpRequest& req, SVyrHttpResponse& res);
   // The points a request's profile reads (samples times width).
   std::uint64_t PointsRead(const SVyrProfileRequest& request) const;
@@ -126,26 +143,9 @@ struct CVyrViewServer::SImpl {
 CVyrViewServer::CVyrViewServer(const std::string& image, int page) : m_pImpl(std::make_unique<SImpl>()) {
   SImpl& s = *m_pImpl;
   s.image = image;
-  s.pageIndex = page;
-  s.shown = VyrLoadPage(image, page, &s.pageCount);
   s.page = &s.shown;
   s.calibration = VyrLoadCalibration(image, true);
-  s.profiler = std::make_unique<CVyrProfiler>(s.page);
-  s.profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
-
-  // The picture is the overlay of an empty path: the page stretched as the
-  // overlay stretches it, and nothing drawn over it; written at a fast
-  // compression level, as the address waits for it.
-  SVyrOverlaySize size{};
-  try {
-    size = VyrOverlaySizeOf(s.page->GetWidth(), s.page->GetHeight(), 1.0);
-  } catch (const CVyrToolError&) {
-    throw CVyrToolError(image + ": the viewer shows images of at most " + std::to_string(kVyrOverlayMax) +
-                        " pixels a side");
-  }
-  CVyrMemorySink picture("picture.png");
-  VyrWritePagePicture(*s.page, size, picture);
-  s.picture = picture.TakeBytes();
+  s.ShowPage(page);
   const SVyrViewAsset* index = VyrFindViewAsset("/");
   s.index.assign(reinterpret_cast<const char*>(index->data), index->size);
   for (std::size_t at = s.index.find("@TOKEN@"); at != std::string::npos; at = s.index.find("@TOKEN@", at)) {
@@ -174,6 +174,52 @@ std::string CVyrViewServer::GetUrl() const {
 bool CVyrViewServer::Serve() { return m_pImpl->server.Serve(); }
 
 void CVyrViewServer::Stop() { m_pImpl->server.Stop(); }
+
+// Reads page `wanted` in place of the one shown, which is let go first: one
+// page is held at a time. Called at the start and with `working` held.
+void CVyrViewServer::SImpl::ShowPage(int wanted) {
+  const int before = page->GetPixelType() == VYR_PIXEL_NONE ? -1 : pageIndex;
+  profiler.reset();
+  shown = CVyrImage();
+  try {
+    shown = VyrLoadPage(image, wanted, &pageCount);
+  } catch (const CVyrToolError&) {
+    if (before < 0) {
+      throw;
+    }
+    shown = VyrLoadPage(image, before, &pageCount);
+    profiler = std::make_unique<CVyrProfiler>(page);
+    profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
+    throw;
+  }
+  pageIndex = wanted;
+  profiler = std::make_unique<CVyrProfiler>(page);
+  profiler->SetPointLimit(SVyrViewLimits::kMaxPoints);
+  // The picture is the overlay of an empty path: the page stretched as the
+  // overlay stretches it, and nothing drawn over it; written at a fast
+  // compression level, as the address waits for it.
+  SVyrOverlaySize size{};
+  try {
+    size = VyrOverlaySizeOf(page->GetWidth(), page->GetHeight(), 1.0);
+  } catch (const CVyrToolError&) {
+    throw CVyrToolError(image + ": the viewer shows images of at most " + std::to_string(kVyrOverlayMax) +
+                        " pixels a side");
+  }
+  CVyrMemorySink drawn("picture.png");
+  VyrWritePagePicture(*page, size, drawn);
+  picture = drawn.TakeBytes();
+  histogram.clear();
+}
+
+// The picture as served at the start, or drawn with the display a request
+// names.
+void CVyrViewServer::SImpl::Picture(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
+  const TVyrViewParams params = RequestParams(req);
+  const bool display = VyrHasViewDisplay(params);
+  const SVyrDisplay asked = VyrReadViewDisplay(params);
+  const std::lock_guard<std::mutex> lock(working);
+  res.set_content(display ? VyrViewPicturePng(*page, asked) : picture, "image/png");
+}
 
 void CVyrViewServer::SImpl::Route() {
   // 127.0.0.1 only, SO_REUSEADDR without SO_REUSEPORT, bodies to 256 KiB,
@@ -230,20 +276,70 @@ bool CVyrViewServer::SImpl::Admit(const SVyrHttpRequest& req, SVyrHttpResponse& 
 void CVyrViewServer::SImpl::Answer(const SVyrHttpRequest& req, SVyrHttpResponse& res) {
   try {
     const bool post = req.method == "POST";
-    if (post && req.path != "/api/profile" && req.path != "/api/profile.bin" && req.path != "/api/download") {
-      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/profile.bin and /api/download only");
+    if (post && req.path != "/api/profile" && req.path != "/api/profile.bin" && req.path != "/api/download" &&
+        req.path != "/api/kymograph" && req.path != "/api/rois/save" && req.path != "/api/rois/open") {
+      throw CVyrViewRefusal(405, "POST is for /api/profile, /api/profile.bin, /api/download, /api/kymograph and "
+                                 "/api/rois/* only");
     }
     if (req.path == "/" && !post) {
       res.set_content(index, "text/html; charset=utf-8");
     } else if (const SVyrViewAsset* asset = VyrFindViewAsset(req.path); asset != nullptr && !post) {
       res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->type);
     } else if (req.path == "/api/info") {
+      const std::lock_guard<std::mutex> lock(working);
       res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
                                       VyrResolveScale({}, calibration)),
                       kJson);
     } else if (req.path == "/api/picture.png") {
-      res.set_content(picture, "image/png");
+      Picture(req, res);
+    } else if (req.path == "/api/page") {
+      // Another page of the stack, in place of the one shown, once no
+      // download reads this one.
+      const std::unique_lock<std::shared_mutex> changing(pageChange);
+      const std::lock_guard<std::mutex> lock(working);
+      ShowPage(VyrReadViewPage(req.params, pageCount));
+      res.set_content(VyrViewInfoJson(image, *page, static_cast<std::size_t>(pageCount), pageIndex,
+                                      VyrResolveScale({}, calibration)),
+                      kJson);
+    } else if (req.path == "/api/kymograph" && post) {
+      // The region over every page, read from the file a page at a time by
+      // the command line's kymograph; one at a time, the last one kept.
+      const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
+      const std::lock_guard<std::mutex> one(downloading);
+      kymograph = SVyrViewKymograph();
+      kymograph = VyrMakeViewKymograph(request);
+      res.set_content(kymograph.png, "image/png");
+    } else if (req.path == "/api/kymograph.tif") {
+      const std::lock_guard<std::mutex> one(downloading);
+      if (kymograph.tiff.empty()) {
+        throw CVyrViewRefusal(404, "no kymograph yet: ask for one first (POST /api/kymograph)");
+      }
+      res.set_header("Content-Disposition", "attachment; filename=\"" + kymograph.fileName + "\"");
+      res.set_content(kymograph.tiff, "image/tiff");
+    } else if (req.path == "/api/rois/save" && post) {
+      std::string name;
+      const std::string bytes = VyrViewSaveRois(RequestParams(req), image, &name);
+      res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+      res.set_content(bytes, "application/octet-stream");
+    } else if (req.path == "/api/rois/open" && post) {
+      // The body is the file itself, within the transport's body limit.
+      res.set_content(VyrViewOpenRois(req.body), kJson);
+    } else if (req.path == "/api/axes") {
+      const std::lock_guard<std::mutex> lock(working);
+      if (axes.empty()) {
+        axes = pageCount > 1 ? VyrViewAxesJson(VyrLoadAxes(image, pageCount)) : "null\n";
+      }
+      res.set_content(axes, kJson);
+    } else if (req.path == "/api/paths") {
+      res.set_content(VyrViewPathsJson(image), kJson);
+    } else if (req.path == "/api/histogram") {
+      const std::lock_guard<std::mutex> lock(working);
+      if (histogram.empty()) {
+        histogram = VyrViewHistogramJson(*page);
+      }
+      res.set_content(histogram, kJson);
     } else if (req.path == "/api/pixel") {
+      const std::lock_guard<std::mutex> lock(working);
       res.set_content(VyrViewPixelJson(req.params, *page), kJson);
     } else if (req.path == "/api/profile") {
       const SVyrProfileRequest request = ReadRequest(RequestParams(req), {"token"});
@@ -315,10 +411,11 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
   if (download == nullptr) {
     throw CVyrViewRefusal(400, "what: one of csv, json, plot.png, plot.svg, overlay.png");
   }
+  const std::shared_lock<std::shared_mutex> keep(pageChange);
   const SVyrProfileRequest request = ReadRequest(params, {"token", "what"});
-  // Every download reads the page loaded at the start, as the page's
-  // profiles do: what the page shows is what is saved, whatever became of
-  // the file since.
+  // Every download reads the page shown, as read when it was shown, as the
+  // page's profiles do: what the page shows is what is saved, whatever
+  // became of the file since.
   // The profile is read under `working` as every profile is; the file is
   // written outside it: the writers, the overlay's included, read the page
   // through const calls only, as the page's profiles do.
@@ -341,6 +438,7 @@ void CVyrViewServer::SImpl::Download(const SVyrHttpRequest& req, SVyrHttpRespons
   }
   const SVyrProfile profile = Measure(request, true);
   std::string bytes = VyrMakeViewDownload(*download, profile, request, *page, static_cast<std::size_t>(pageCount));
-  res.set_header("Content-Disposition", std::string("attachment; filename=\"") + download->fileName + "\"");
+  res.set_header("Content-Disposition",
+                 "attachment; filename=\"" + VyrViewDownloadName(request, download->fileName) + "\"");
   res.set_content(std::move(bytes), download->type);
 }

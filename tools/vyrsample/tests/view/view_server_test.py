@@ -90,7 +90,9 @@ def test_downloads_are_the_command_lines_bytes(server, tmp_path):
         assert done.returncode == 0, done.stderr
         expected = done.stdout if option in (None, "--format json") else open(out, "rb").read()
         assert data == expected, what
-        assert headers["Content-Disposition"].startswith("attachment")
+        # Named from the image and the region.
+        suffix = "." + what if what in ("csv", "json") else "-" + what
+        assert headers["Content-Disposition"] == 'attachment; filename="sample-circle-128-128-208-128%s"' % suffix
 
 
 @pytest.mark.parametrize("content_type", ["application/x-www-form-urlencoded",
@@ -307,6 +309,50 @@ def test_bad_download(server):
         status, _, data = request(server, "/api/download", method="POST",
                                   body="kind=line&pts=1,1,9,9&what=" + urllib.parse.quote(what))
         assert_refused(status, data, 400)
+
+
+def test_display_pages_and_kymographs_refused(server):
+    # The picture's display, another page, the kymograph before one is made.
+    cases = [("/api/picture.png?lo=5", 400, "lo and hi: give both or neither"),
+             ("/api/picture.png?lo=9&hi=2", 400, "lo and hi: 9 is not below 2"),
+             ("/api/picture.png?lo=1&hi=9&lut=rainbow", 400, "lut: 'rainbow'"),
+             ("/api/page?page=1", 400, "page: '1' is not a page from 0 to 0"),
+             ("/api/page?page=x", 400, "page: 'x'"),
+             ("/api/page", 400, "page: give it once"),
+             ("/api/kymograph.tif", 404, "no kymograph yet")]
+    for path, code, reason in cases:
+        status, _, data = request(server, path)
+        assert_refused(status, data, code)
+        assert reason in data.decode(), path
+    # Limits given change the picture; the page shown is still page 0.
+    _, _, default = request(server, "/api/picture.png")
+    status, headers, narrow = request(server, "/api/picture.png?lo=100&hi=150&gamma=2")
+    assert status == 200 and headers["Content-Type"] == "image/png" and narrow != default
+    status, _, data = request(server, "/api/page?page=0")
+    assert status == 200 and json.loads(data)["page"] == 0
+    hist = json.loads(request(server, "/api/histogram")[2])
+    assert len(hist["bins"]) == 256 and sum(hist["bins"]) == 256 * 256
+    # An 8-bit image is shown as it is.
+    assert hist["shown"] == {"low": 0, "high": 255}
+
+
+def test_roi_files_through_the_server(server):
+    # Saved and opened again; a file that is not one, or beyond the body
+    # limit, refused.
+    status, headers, data = request(server, "/api/rois/save", method="POST",
+                                    body="roi=" + urllib.parse.quote("line|1|1,2,30,40|edge") + "&format=roi")
+    assert status == 200 and headers["Content-Disposition"] == 'attachment; filename="edge.roi"', data
+    status, _, opened = request(server, "/api/rois/open", method="POST", body=data,
+                                headers={"Content-Type": "application/octet-stream"})
+    assert status == 200 and json.loads(opened)["regions"] == [
+        {"name": "edge", "kind": "line", "pts": "1,2,30,40", "width": 1}]
+    status, _, data = request(server, "/api/rois/open", method="POST", body=b"PK\x03\x04 not an archive")
+    assert_refused(status, data, 400)
+    status, _, data = request(server, "/api/rois/open", method="POST", body=b"x" * (300 * 1024))
+    assert status == 413, data
+    status, _, data = request(server, "/api/rois/save", method="POST", body="roi=" + urllib.parse.quote("arc|1|1,1,5,5,9,1|bow"))
+    assert_refused(status, data, 400)
+    assert "an arc has no kind" in data.decode()
 
 
 def test_oversized_requests(server):

@@ -104,12 +104,18 @@
     const params = profileParams();
     const seq = ++state.seq;
     const started = performance.now();
+    document.body.classList.add('working');
     fetch(url('/api/profile.bin'), { method: 'POST', body: post(params) })
       .then(async (res) => {
+        // Outdated (the region changed meanwhile, not by a drag that wants to
+        // see each step): dropped, its successor follows.
+        if (again && !state.drag) return;
         if (!res.ok) {
           const text = await res.text();
           window.vyrLastError = { seq, params, status: res.status, message: text.trim() };
           document.body.dataset.errorSeq = String(seq);
+          // The error replaces the plot and the command until the next profile.
+          showProfile(null, text.trim());
           setStatus(text.trim(), true);
           return;
         }
@@ -121,6 +127,7 @@
       .catch((err) => setStatus('the server does not answer: ' + err, true))
       .finally(() => {
         inFlight = false;
+        document.body.classList.remove('working');
         if (again) requestProfile();
       });
   }
@@ -146,8 +153,8 @@
     return { command: head.command, axes: head.axes, profile: head.profile, columns };
   }
 
-  // The decoded profile with its samples as the JSON reply lists them.
-  function profileAsJson(shown) {
+  // The samples of a decoded profile as the JSON reply lists them.
+  function samplesOf(shown) {
     const { n, rows, channels, distance, x, y, values, inside } = shown.columns;
     const number = (v) => (Number.isFinite(v) ? v : null);
     const samples = [];
@@ -162,12 +169,38 @@
       samples.push({ index: i, distance: distance[i], x: x[i], y: y[i], values: rows === 1 ? cut[0] : cut,
         inside: rows === 1 ? flags[0] : flags });
     }
-    return { ...shown.profile, samples };
+    return samples;
   }
 
-  function showProfile(shown) {
+  // The decoded profile as the JSON reply gives it, samples included.
+  function profileAsJson(shown) {
+    const profile = {};
+    for (const key of Object.keys(shown.profile)) {
+      if (key !== 'samples') profile[key] = shown.profile[key];
+    }
+    profile.samples = samplesOf(shown);
+    return profile;
+  }
+
+  // The samples of a decoded profile as the JSON reply lists them, made on
+  // first use (the page's other scripts read them; the plot reads arrays).
+  function withSamples(shown) {
+    if (shown && shown.columns && !Object.prototype.hasOwnProperty.call(shown.profile, 'samples')) {
+      let samples = null;
+      Object.defineProperty(shown.profile, 'samples', {
+        get: () => samples || (samples = samplesOf(shown)),
+        enumerable: true,
+      });
+    }
+    return shown;
+  }
+
+  function showProfile(shown, error) {
+    withSamples(shown);
     state.shown = shown;
+    state.error = shown ? null : error || null;
     state.hoverIndex = -1;
+    document.dispatchEvent(new CustomEvent('vyr:profile', { detail: shown }));
     if (shown) {
       window.vyrLastProfile = shown;
       document.body.dataset.profileSeq = String(shown.seq);
@@ -279,6 +312,8 @@
     state.scale = Math.min(w / state.info.width, h / state.info.height) * 0.96;
     state.ox = (w - state.info.width * state.scale) / 2;
     state.oy = (h - state.info.height * state.scale) / 2;
+    const cursor = $('cursor');
+    cursor.textContent = cursor.textContent.replace(/zoom \d+%$/, 'zoom ' + Math.round(state.scale * 100) + '%');
     scheduleDraw();
   }
 
@@ -364,6 +399,8 @@
       ctx.stroke();
       ctx.setLineDash([]);
     }
+    // The other regions of the page's list (regions.js).
+    if (window.vyrDrawRegions) window.vyrDrawRegions(ctx, toScreen);
     state.points.forEach(([px, py], i) => {
       const [x, y] = toScreen(px, py);
       ctx.beginPath();
@@ -540,17 +577,41 @@
 
   const plotBox = { left: 66, right: 14, top: 14, bottom: 40 };
 
+  // The value axis: the server's, the one locked, or powers of ten for a log
+  // scale (over the positive values).
+  function valueAxis(shown) {
+    if ($('lockY').checked && state.lockedAxis) return state.lockedAxis;
+    if (!$('logY').checked) return shown.axes.value;
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const curve of curves(shown.profile)) {
+      for (const run of curve.runs) {
+        for (const [, v] of run) {
+          lo = Math.min(lo, v);
+          hi = Math.max(hi, v);
+        }
+      }
+    }
+    if (!(hi > 0)) return shown.axes.value;
+    const e0 = Math.floor(Math.log10(lo));
+    const e1 = Math.max(e0 + 1, Math.ceil(Math.log10(hi)));
+    const ticks = [];
+    for (let e = e0; e <= e1; e++) ticks.push(Math.pow(10, e));
+    return { low: ticks[0], high: ticks[ticks.length - 1], ticks, labels: ticks.map((t) => String(Number(t.toPrecision(6)))), log: true };
+  }
+
   // The plot's frame on the canvas. The axes, their ends, ticks and labels,
   // are the server's: those of the PNG and SVG plots of the same profile.
   function plotFrame(shown) {
     const w = plotCanvas.clientWidth;
     const h = plotCanvas.clientHeight;
     const x = shown.axes.distance;
-    const y = shown.axes.value;
+    const y = valueAxis(shown);
+    const t = y.log ? Math.log10 : (v) => v;
     return {
-      w, h, x0: x.low, x1: x.high, y0: y.low, y1: y.high,
+      w, h, x0: x.low, x1: x.high, y0: y.low, y1: y.high, y,
       px: (d) => plotBox.left + ((d - x.low) / (x.high - x.low)) * (w - plotBox.left - plotBox.right),
-      py: (v) => h - plotBox.bottom - ((v - y.low) / (y.high - y.low)) * (h - plotBox.top - plotBox.bottom),
+      py: (v) => h - plotBox.bottom - ((t(v) - t(y.low)) / (t(y.high) - t(y.low))) * (h - plotBox.top - plotBox.bottom),
     };
   }
 
@@ -567,11 +628,14 @@
     if (!shown) {
       ctx.fillStyle = '#888';
       ctx.textAlign = 'center';
-      ctx.fillText(state.points.length ? 'place the remaining points' : 'click on the image to place a ' + state.tool,
-        w / 2, h / 2);
+      if (state.error) ctx.fillStyle = '#b00020';
+      ctx.fillText(state.error ? state.error : state.points.length ? 'place the remaining points'
+        : 'click on the image to place a ' + state.tool, w / 2, h / 2);
       return;
     }
     const profile = shown.profile;
+    // Room above the frame for the legend of several channels.
+    plotBox.top = profile.channels.length > 1 ? 28 : 14;
     const f = plotFrame(shown);
     // Grid and ticks.
     ctx.strokeStyle = '#e6e6e6';
@@ -586,12 +650,12 @@
     });
     ctx.textAlign = 'right';
     ctx.textBaseline = 'middle';
-    shown.axes.value.ticks.forEach((v, i) => {
+    f.y.ticks.forEach((v, i) => {
       const y = Math.round(f.py(v)) + 0.5;
       ctx.beginPath(); ctx.moveTo(plotBox.left, y); ctx.lineTo(w - plotBox.right, y); ctx.stroke();
-      ctx.fillText(shown.axes.value.labels[i], plotBox.left - 5, y);
+      ctx.fillText(f.y.labels[i], plotBox.left - 5, y);
     });
-    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: shown.axes.value.labels };
+    window.vyrPlotLabels = { distance: shown.axes.distance.labels, value: f.y.labels };
     ctx.strokeStyle = '#888';
     ctx.strokeRect(plotBox.left + 0.5, plotBox.top + 0.5, w - plotBox.left - plotBox.right, h - plotBox.top - plotBox.bottom);
     ctx.textAlign = 'center';
@@ -622,27 +686,40 @@
           continue;
         }
         ctx.beginPath();
-        run.forEach(([d, v], i) => (i === 0 ? ctx.moveTo(f.px(d), f.py(v)) : ctx.lineTo(f.px(d), f.py(v))));
+        let open = false;
+        for (const [d, v] of run) {
+          if (f.y.log && !(v > 0)) {
+            open = false;
+          } else if (open) {
+            ctx.lineTo(f.px(d), f.py(v));
+          } else {
+            ctx.moveTo(f.px(d), f.py(v));
+            open = true;
+          }
+        }
         ctx.stroke();
       }
     }
     ctx.globalAlpha = 1;
+    // Other regions' curves overlaid (regions.js).
+    if (window.vyrPlotRegions) window.vyrPlotRegions(ctx, f);
     if (state.hoverIndex >= 0 && state.hoverIndex < shown.columns.n) {
       const x = f.px(shown.columns.distance[state.hoverIndex]);
       ctx.strokeStyle = 'rgba(0, 150, 200, 0.8)';
       ctx.beginPath(); ctx.moveTo(x, plotBox.top); ctx.lineTo(x, h - plotBox.bottom); ctx.stroke();
     }
     ctx.restore();
-    // Legend for several channels.
+    // Legend for several channels, above the frame, clear of the curves.
     if (profile.channels.length > 1) {
       ctx.textAlign = 'left';
       ctx.textBaseline = 'middle';
-      profile.channels.forEach((name, c) => {
-        const y = plotBox.top + 10 + 14 * c;
+      let x = plotBox.left;
+      profile.channels.forEach((name) => {
         ctx.fillStyle = CHANNEL_COLOURS[name] || '#333';
-        ctx.fillRect(w - plotBox.right - 70, y - 1, 14, 3);
+        ctx.fillRect(x, 12, 14, 3);
         ctx.fillStyle = '#333';
-        ctx.fillText(name, w - plotBox.right - 52, y);
+        ctx.fillText(name, x + 18, 13);
+        x += 26 + ctx.measureText(name).width;
       });
     }
   }
@@ -663,13 +740,17 @@
     }
     if (lo > 0 && d - distance[lo - 1] < distance[lo] - d) lo -= 1;
     state.hoverIndex = lo;
-    const cut = (r) => Array.from(all.subarray((lo * rows + r) * channels, (lo * rows + r + 1) * channels),
-      (v) => (Number.isFinite(v) ? v : null));
-    const values = JSON.stringify(rows === 1 ? cut(0) : Array.from({ length: rows }, (_, r) => cut(r)));
+    const names = shown.profile.channels;
+    const cut = (r) => Array.from(all.subarray((lo * rows + r) * channels, (lo * rows + r + 1) * channels));
+    const row = (values) => values.map((v, c) => (names.length > 1 ? names[c] + ' ' : '') + short(v)).join(', ');
+    // A band kept whole: a value per offset across it, named by the offset.
+    const offsets = shown.profile.offsets;
+    const values = offsets && rows > 1 ? offsets.map((o, r) => 'offset ' + short(o) + ': ' + row(cut(r))).join('; ')
+      : row(cut(0));
     const outside = inside.subarray(lo * rows, (lo + 1) * rows).includes(0);
-    const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : '';
-    $('hover').textContent = '#' + lo + '  distance ' + short(distance[lo]) + unit + '  (' + xs[lo] + ', ' + ys[lo] + ')  ' +
-      values + (outside ? '  outside' : '');
+    const unit = shown.profile.calibration ? ' ' + shown.profile.calibration.unit : ' pixels';
+    $('hover').textContent = '#' + lo + '  distance ' + short(distance[lo]) + unit + '  (' + short(xs[lo]) + ', ' +
+      short(ys[lo]) + ')  ' + values + (outside ? '  outside' : '');
     drawPlot();
     scheduleDraw();
   });
@@ -701,25 +782,48 @@
     control.addEventListener(control.type === 'number' ? 'input' : 'change', () => requestProfile());
   }
   $('fit').addEventListener('click', fitView);
+  $('lockY').addEventListener('change', () => {
+    state.lockedAxis = $('lockY').checked && state.shown ? valueAxis(state.shown) : null;
+    drawPlot();
+  });
+  $('logY').addEventListener('change', () => {
+    state.lockedAxis = null;
+    $('lockY').checked = false;
+    drawPlot();
+  });
   $('clear').addEventListener('click', clearRegion);
   for (const button of document.querySelectorAll('button[data-what]')) {
     button.addEventListener('click', () => download(button.dataset.what));
   }
-  $('copy').addEventListener('click', () => {
-    const text = $('command').value;
-    if (!text) return;
-    const field = $('command');
-    const copied = () => setStatus('copied: ' + text, false);
-    if (navigator.clipboard && window.isSecureContext) {
-      navigator.clipboard.writeText(text).then(copied, () => { field.select(); document.execCommand('copy'); copied(); });
-    } else {
+  // Text to the clipboard; without the clipboard API, through a hidden field.
+  function copyText(text, what) {
+    const copied = () => {
+      window.vyrCopied = text;
+      setStatus('copied ' + what, false);
+    };
+    const fallback = () => {
+      const field = document.createElement('textarea');
+      field.value = text;
+      document.body.appendChild(field);
       field.select();
       document.execCommand('copy');
+      field.remove();
       copied();
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(copied, fallback);
+    } else {
+      fallback();
     }
+  }
+
+  $('copy').addEventListener('click', () => {
+    const text = window.vyrCopyText ? window.vyrCopyText($('command').value) : $('command').value;
+    if (text) copyText(text, 'the command: ' + text);
   });
 
   window.addEventListener('resize', () => {
+    fitView();
     drawPlot();
     scheduleDraw();
   });
@@ -737,6 +841,50 @@
       profile: profileAsJson(state.shown) } : null),
     selected: () => state.selected,
     scale: () => state.scale,
+    url,
+    info: () => state.info,
+    // Hooks for the page's other scripts: a new picture of the page (the
+    // same size), new info (another page of a stack), the profile asked again.
+    setPicture(picture) {
+      state.picture = picture;
+      scheduleDraw();
+    },
+    setInfo(info) { state.info = info; },
+    picture: () => state.picture,
+    reprofile: () => requestProfile(),
+    // The region's request parameters, null until it is complete.
+    params: () => (complete() ? profileParams() : null),
+    setStatus,
+    copyText,
+    region: () => ({ kind: state.tool, points: state.points.map((p) => p.slice()) }),
+    // Shows a region of `kind` through `points` (integers) and asks its profile.
+    setRegion(kind, points) {
+      const radio = document.querySelector('input[name=tool][value="' + kind + '"]');
+      if (!radio) return;
+      radio.checked = true;
+      state.tool = kind;
+      controls.inclusive.disabled = kind !== 'line';
+      state.points = points.map((p) => p.slice());
+      state.selected = state.points.length - 1;
+      if (!complete()) showProfile(null);
+      pointsChanged();
+    },
+    clear: () => clearRegion(),
+    // Calls `fn` with the image's info once the page is ready (at once when
+    // it is): the page's other scripts may run after it became so.
+    onInfo(fn) {
+      if (document.body.dataset.ready === '1') fn(state.info);
+      else document.addEventListener('vyr:info', (e) => fn(e.detail), { once: true });
+    },
+    // The image point under viewport position (x, y), unrounded.
+    clientToImage(x, y) {
+      const rect = imageCanvas.getBoundingClientRect();
+      return toImage(x - rect.left, y - rect.top);
+    },
+    redraw() {
+      drawPlot();
+      scheduleDraw();
+    },
   };
 
   // ---- start ------------------------------------------------------------
@@ -768,6 +916,7 @@
         state.picture = picture;
         fitView();
         drawPlot();
+        document.dispatchEvent(new CustomEvent('vyr:info', { detail: info }));
         document.body.dataset.ready = '1';
       };
       picture.src = url('/api/picture.png');
