@@ -181,12 +181,15 @@ void CheckProfile(CVyrFuzzInput& in, CVyrImage& image, const CVyrProfiler& profi
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
-  if (!finite || !std::isfinite(hi - lo)) {
+  // A mean sums before it divides, as numpy's does, so values near the
+  // largest double may overflow to an infinity numpy gives too.
+  const double largest = std::max(std::abs(lo), std::abs(hi));
+  if (!finite || !std::isfinite(hi - lo) || !std::isfinite(static_cast<double>(options.width) * largest)) {
     return;
   }
   // Linear reading by differences may leave the range by rounding, by a few
   // units in the last place of its extremes.
-  const double slack = 4.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(lo), std::abs(hi));
+  const double slack = 4.0 * std::numeric_limits<double>::epsilon() * largest;
   const double* v = last.GetData();
   for (std::size_t k = 0; k < static_cast<std::size_t>(rows) * n * static_cast<std::size_t>(image.GetChannels()); ++k) {
     VYR_FUZZ_CHECK(v[k] >= lo - slack && v[k] <= hi + slack);
