@@ -125,6 +125,50 @@ def test_planes_beyond_the_axes_and_files_without_them_are_refused(stack, tmp_pa
     assert not (tmp_path / "k.tif").exists()
 
 
+def test_measure_reads_each_roi_on_its_planes_page(tmp_path):
+    imagej = pytest.importorskip("vyrsampler.imagej")
+    path = tmp_path / "hyper.tif"
+    data = hyperstack()
+    write_imagej(path, data)
+    plain = tmp_path / "plain.tif"
+    tifffile.imwrite(plain, data.reshape(-1, H, W)[:6], photometric="minisblack", metadata=None)
+
+    def line(name, position):
+        return imagej.Roi(name, "line", [(0.0, 2.0), (W - 1.0, 2.0)], position=position)
+
+    rois = tmp_path / "set.zip"
+    # position: (stack, channel, slice, frame), 1-based, 0 where not set.
+    imagej.write_rois(rois, [line("plane", (0, 2, 3, 1)), line("frame", (0, 0, 0, 3)), line("beyond", (0, 1, 1, T + 1)),
+                             line("stack", (5, 0, 0, 0))])
+
+    def measured(image, *options, code=1):
+        done = run("measure", image, "--rois", rois, "--nearest", *options, code=code)
+        rows = {}
+        for row in csv.DictReader(io.StringIO(done.stdout)):
+            rows.setdefault((row["roi"], int(row["page"])), []).append(float(row["value"]))
+        return rows, done.stderr.splitlines()
+
+    def page(c, z, t):
+        return c + C * (z + Z * t)
+
+    rows, err = measured(path)
+    assert rows == {("plane", page(1, 2, 0)): data[0, 2, 1, 2].tolist(),
+                    ("frame", page(0, 0, 2)): data[2, 0, 0, 2].tolist(),
+                    ("stack", 4): data.reshape(-1, H, W)[4, 2].tolist()}
+    assert err == [f"vyrsample: {path}: beyond: frame {T + 1} of its position is beyond the {T} frames of the image's axes"]
+    # An axis the position leaves at 0 runs over all its planes with --all-pages.
+    rows, _ = measured(path, "--all-pages")
+    frame = sorted(p for roi, p in rows if roi == "frame")
+    assert frame == sorted(page(c, z, 2) for c in range(C) for z in range(Z))
+    assert rows[("plane", page(1, 2, 0))] == data[0, 2, 1, 2].tolist()
+    # Without axes only the stack position counts, as for any plain stack.
+    rows, err = measured(plain, code=0)
+    assert sorted(rows) == [("beyond", 0), ("frame", 0), ("plane", 0), ("stack", 4)]
+    assert rows[("plane", 0)] == data[0, 0, 0, 2].tolist()
+    assert rows[("stack", 4)] == data.reshape(-1, H, W)[4, 2].tolist()
+    assert err == []
+
+
 def plain_stack(pages, height=5, width=7):
     return np.stack([(np.arange(height * width, dtype=np.uint16).reshape(height, width) + 100 * p)
                      for p in range(pages)])
