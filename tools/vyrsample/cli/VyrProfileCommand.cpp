@@ -33,7 +33,14 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   SVyrProfileRequest request = given;
   std::optional<CVyrTrack> track;
   if (!given.track.empty()) {
-    track = VyrReadTrack(given.track, given.region.kind == VYR_REGION_LINE ? std::size_t{4} : std::size_t{0});
+    const bool line = given.region.kind == VYR_REGION_LINE;
+    if (VyrIsRoiTrack(given.track)) {
+      // A region's hyperstack position is placed through the image's axes.
+      const int count = static_cast<int>(VyrLoadPageFormats(given.image).size());
+      track = VyrReadRoiTrack(given.track, line, VyrLoadAxes(given.image, count));
+    } else {
+      track = VyrReadTrack(given.track, line ? std::size_t{4} : std::size_t{0});
+    }
     request.vertices = track->At(given.page);
     request.inclusive = given.region.kind == VYR_REGION_LINE;
   }

@@ -3,6 +3,9 @@
 #include "VyrArgumentChecks.h"
 #include "VyrToolError.h"
 
+#include <vyr/VyrRoiFile.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -121,4 +124,109 @@ CVyrTrack VyrReadTrack(const std::string& path, std::size_t coords) {
     throw CVyrToolError(path + ": no key frame (lines of page,x0,y0,x1,y1,...)");
   }
   return CVyrTrack(std::move(keys));
+}
+
+bool VyrIsRoiTrack(const std::string& path) {
+  const EVyrRoiFormat format = CVyrRoiFile::FormatFromName(path);
+  return format == VYR_ROI_FORMAT_ROI || format == VYR_ROI_FORMAT_ZIP;
+}
+
+namespace {
+
+// The page of `roi`'s position, or -1 with `*why` set.
+int RoiPage(const SVyrRoi& roi, const SVyrStackAxes& axes, std::string* why) {
+  const SVyrRoiPosition& at = roi.position;
+  if (at.stack > 0) {
+    return at.stack - 1;
+  }
+  if (at.channel <= 0 && at.slice <= 0 && at.frame <= 0) {
+    *why = "has no position in the stack: a key frame needs one";
+    return -1;
+  }
+  if (!axes.HasAxes()) {
+    if (at.channel > 1 || at.slice > 1 || at.frame <= 0) {
+      *why = "has a channel or slice, but the image declares no hyperstack axes to place it";
+      return -1;
+    }
+    return at.frame - 1;
+  }
+  const int values[] = {at.channel, at.slice, at.frame};
+  const char axisOf[] = {'C', 'Z', 'T'};
+  const char* names[] = {"channel", "slice", "frame"};
+  int plane[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int size = axes.GetSize(axisOf[i]);
+    if (values[i] > size) {
+      *why = std::string(names[i]) + " " + std::to_string(values[i]) + " of its position is beyond the " +
+             std::to_string(size) + " of the image's axes";
+      return -1;
+    }
+    plane[i] = std::max(values[i], 1) - 1;
+  }
+  return axes.PageOf(plane[0], plane[1], plane[2]);
+}
+
+} // namespace
+
+CVyrTrack VyrReadRoiTrack(const std::string& path, bool line, const SVyrStackAxes& axes) {
+  CVyrRoiFile file;
+  SVyrRoiSet set;
+  if (!file.Read(path, &set)) {
+    throw CVyrToolError(file.GetError());
+  }
+  if (!set.refused.empty()) {
+    throw CVyrToolError(set.refused.front().message);
+  }
+  if (set.rois.empty()) {
+    throw CVyrToolError(path + ": no region to take key frames from");
+  }
+  std::vector<CVyrTrack::SKeyFrame> keys;
+  const SVyrRoi& first = set.rois.front();
+  const auto named = [&](const SVyrRoi& roi, std::size_t r) {
+    return path + ": " + (roi.name.empty() ? "region " + std::to_string(r + 1) : "'" + roi.name + "'") + " ";
+  };
+  for (std::size_t r = 0; r < set.rois.size(); ++r) {
+    const SVyrRoi& roi = set.rois[r];
+    const bool path_kind = roi.kind == VYR_ROI_POLYLINE || roi.kind == VYR_ROI_FREELINE;
+    if (line ? roi.kind != VYR_ROI_LINE : !path_kind) {
+      throw CVyrToolError(
+          named(roi, r) + "is a " + VyrRoiKindName(roi.kind) + ": the " +
+          (line ? "line command's key frames are lines" : "path command's key frames are segmented or freehand lines"));
+    }
+    if (roi.kind != first.kind) {
+      throw CVyrToolError(named(roi, r) + "is a " + VyrRoiKindName(roi.kind) + ", the first region a " +
+                          VyrRoiKindName(first.kind) + ": key frames of one kind wanted");
+    }
+    if (roi.points.size() != first.points.size()) {
+      throw CVyrToolError(named(roi, r) + "has " + std::to_string(roi.points.size()) + " vertices, the first region " +
+                          std::to_string(first.points.size()) + ": key frames of one vertex count wanted");
+    }
+    std::string why;
+    const int page = RoiPage(roi, axes, &why);
+    if (page < 0) {
+      throw CVyrToolError(named(roi, r) + why);
+    }
+    CVyrTrack::SKeyFrame key{page, {}};
+    for (const SVyrRoiPoint& p : roi.points) {
+      key.coords.push_back(p.x);
+      key.coords.push_back(p.y);
+    }
+    keys.push_back(std::move(key));
+  }
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a].page < keys[b].page; });
+  std::vector<CVyrTrack::SKeyFrame> sorted;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && keys[order[k]].page == sorted.back().page) {
+      throw CVyrToolError(named(set.rois[order[k]], order[k]) + "lies on page " + std::to_string(sorted.back().page) +
+                          " as " + named(set.rois[order[k - 1]], order[k - 1]).substr(path.size() + 2) +
+                          "does: one key frame a page");
+    }
+    sorted.push_back(keys[order[k]]);
+  }
+  return CVyrTrack(std::move(sorted));
 }
