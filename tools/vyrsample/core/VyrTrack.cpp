@@ -133,37 +133,33 @@ bool VyrIsRoiTrack(const std::string& path) {
 
 namespace {
 
-// The page of `roi`'s position, or -1 with `*why` set.
-int RoiPage(const SVyrRoi& roi, const SVyrStackAxes& axes, std::string* why) {
+// Where a region's key frame lies: a page, or with `frame` a hyperstack
+// frame; false with `*why` set when it has none.
+bool RoiKey(const SVyrRoi& roi, const SVyrStackAxes& axes, int* key, bool* frame, std::string* why) {
   const SVyrRoiPosition& at = roi.position;
+  if (axes.HasAxes() && at.frame > 0) {
+    if (at.frame > axes.frames) {
+      *why = "frame " + std::to_string(at.frame) + " of its position is beyond the " + std::to_string(axes.frames) +
+             " frame" + (axes.frames == 1 ? "" : "s") + " of the image's axes";
+      return false;
+    }
+    *key = at.frame - 1;
+    *frame = true;
+    return true;
+  }
+  *frame = false;
   if (at.stack > 0) {
-    return at.stack - 1;
+    *key = at.stack - 1;
+    return true;
   }
-  if (at.channel <= 0 && at.slice <= 0 && at.frame <= 0) {
-    *why = "has no position in the stack: a key frame needs one";
-    return -1;
+  if (at.frame > 0 && at.channel <= 1 && at.slice <= 1) {
+    *key = at.frame - 1; // a time series: a page a frame
+    return true;
   }
-  if (!axes.HasAxes()) {
-    if (at.channel > 1 || at.slice > 1 || at.frame <= 0) {
-      *why = "has a channel or slice, but the image declares no hyperstack axes to place it";
-      return -1;
-    }
-    return at.frame - 1;
-  }
-  const int values[] = {at.channel, at.slice, at.frame};
-  const char axisOf[] = {'C', 'Z', 'T'};
-  const char* names[] = {"channel", "slice", "frame"};
-  int plane[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const int size = axes.GetSize(axisOf[i]);
-    if (values[i] > size) {
-      *why = std::string(names[i]) + " " + std::to_string(values[i]) + " of its position is beyond the " +
-             std::to_string(size) + " of the image's axes";
-      return -1;
-    }
-    plane[i] = std::max(values[i], 1) - 1;
-  }
-  return axes.PageOf(plane[0], plane[1], plane[2]);
+  *why = at.channel > 0 || at.slice > 0 || at.frame > 0
+             ? "has a hyperstack position without a frame, or the image declares no axes to place it"
+             : "has no position in the stack: a key frame needs one";
+  return false;
 }
 
 } // namespace
@@ -182,31 +178,40 @@ CVyrTrack VyrReadRoiTrack(const std::string& path, bool line, const SVyrStackAxe
   }
   std::vector<CVyrTrack::SKeyFrame> keys;
   const SVyrRoi& first = set.rois.front();
-  const auto named = [&](const SVyrRoi& roi, std::size_t r) {
-    return path + ": " + (roi.name.empty() ? "region " + std::to_string(r + 1) : "'" + roi.name + "'") + " ";
+  const auto named = [&](std::size_t r) {
+    const SVyrRoi& roi = set.rois[r];
+    return roi.name.empty() ? "region " + std::to_string(r + 1) : "'" + roi.name + "'";
   };
+  bool frames = false;
   for (std::size_t r = 0; r < set.rois.size(); ++r) {
     const SVyrRoi& roi = set.rois[r];
-    const bool path_kind = roi.kind == VYR_ROI_POLYLINE || roi.kind == VYR_ROI_FREELINE;
-    if (line ? roi.kind != VYR_ROI_LINE : !path_kind) {
+    const std::string where = path + ": " + named(r) + " ";
+    const bool pathKind = roi.kind == VYR_ROI_POLYLINE || roi.kind == VYR_ROI_FREELINE;
+    if (line ? roi.kind != VYR_ROI_LINE : !pathKind) {
       throw CVyrToolError(
-          named(roi, r) + "is a " + VyrRoiKindName(roi.kind) + ": the " +
+          where + "is a " + VyrRoiKindName(roi.kind) + ": the " +
           (line ? "line command's key frames are lines" : "path command's key frames are segmented or freehand lines"));
     }
     if (roi.kind != first.kind) {
-      throw CVyrToolError(named(roi, r) + "is a " + VyrRoiKindName(roi.kind) + ", the first region a " +
+      throw CVyrToolError(where + "is a " + VyrRoiKindName(roi.kind) + ", the first region a " +
                           VyrRoiKindName(first.kind) + ": key frames of one kind wanted");
     }
     if (roi.points.size() != first.points.size()) {
-      throw CVyrToolError(named(roi, r) + "has " + std::to_string(roi.points.size()) + " vertices, the first region " +
+      throw CVyrToolError(where + "has " + std::to_string(roi.points.size()) + " vertices, the first region " +
                           std::to_string(first.points.size()) + ": key frames of one vertex count wanted");
     }
+    CVyrTrack::SKeyFrame key{0, {}};
+    bool frame = false;
     std::string why;
-    const int page = RoiPage(roi, axes, &why);
-    if (page < 0) {
-      throw CVyrToolError(named(roi, r) + why);
+    if (!RoiKey(roi, axes, &key.page, &frame, &why)) {
+      throw CVyrToolError(where + why);
     }
-    CVyrTrack::SKeyFrame key{page, {}};
+    if (r > 0 && frame != frames) {
+      throw CVyrToolError(where + "is placed by its " + (frame ? "frame" : "stack position") +
+                          ", the first region by its " + (frames ? "frame" : "stack position") +
+                          ": key frames placed one way wanted");
+    }
+    frames = frame;
     for (const SVyrRoiPoint& p : roi.points) {
       key.coords.push_back(p.x);
       key.coords.push_back(p.y);
@@ -222,11 +227,24 @@ CVyrTrack VyrReadRoiTrack(const std::string& path, bool line, const SVyrStackAxe
   std::vector<CVyrTrack::SKeyFrame> sorted;
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k > 0 && keys[order[k]].page == sorted.back().page) {
-      throw CVyrToolError(named(set.rois[order[k]], order[k]) + "lies on page " + std::to_string(sorted.back().page) +
-                          " as " + named(set.rois[order[k - 1]], order[k - 1]).substr(path.size() + 2) +
-                          "does: one key frame a page");
+      throw CVyrToolError(path + ": " + named(order[k]) + " lies on " + (frames ? "frame " : "page ") +
+                          std::to_string(sorted.back().page) + " as " + named(order[k - 1]) +
+                          " does: one key frame a " + (frames ? "frame" : "page"));
     }
     sorted.push_back(keys[order[k]]);
   }
-  return CVyrTrack(std::move(sorted));
+  if (!frames) {
+    return CVyrTrack(std::move(sorted));
+  }
+  // Key frames by frame: every page of a frame (each channel and slice)
+  // gets that frame's region, as a key frame of its own.
+  const CVyrTrack byFrame(std::move(sorted));
+  std::vector<CVyrTrack::SKeyFrame> pages;
+  const long long planes = axes.GetPlaneCount();
+  const int stride = axes.StrideOf('T');
+  for (long long p = 0; p < planes; ++p) {
+    const int t = static_cast<int>((p / stride) % axes.frames);
+    pages.push_back({static_cast<int>(p), byFrame.At(t)});
+  }
+  return CVyrTrack(std::move(pages));
 }

@@ -52,15 +52,19 @@ CVyrTrack VyrReadTrack(const std::string& path, std::size_t coords = 0);
 bool VyrIsRoiTrack(const std::string& path);
 
 /// Reads the ImageJ .roi file or ROI set at `path` as key frames: each
-/// region's points (x0 y0 x1 y1 ...) on the page of its position, the key
-/// frames in page order. The page is the stack position (from 1) less one;
-/// for a region with a hyperstack position only, the page of its plane in
-/// `axes` (a channel or slice left at 0 is the first), or on a file without
-/// axes its frame less one. `line` asks for lines (the line command), else
-/// segmented or freehand lines. Throws CVyrToolError, one line naming the
-/// file and the region, for a file that cannot be read, a region refused by
-/// the reader, no region, a region of another kind than the first or than
-/// the command takes, a vertex count other than the first region's, a
-/// region without a position (or a position beyond `axes`), and two regions
-/// on one page.
+/// region's points (x0 y0 x1 y1 ...) where its position places it, the key
+/// frames in order. On an image with hyperstack `axes`, a region with a
+/// frame is a key frame of that frame (from 1), and every page of a frame,
+/// whatever its channel and slice, gets the frame's region (interpolated
+/// between key frames by frame): the track returned has a key frame a page.
+/// Otherwise the stack position (from 1) less one is the page, or for a
+/// region of a time series without axes (a frame, no channel or slice
+/// beyond the first) its frame less one. `line` asks for lines (the line
+/// command), else segmented or freehand lines. Throws CVyrToolError, one
+/// line naming the file and the region, for a file that cannot be read, a
+/// region refused by the reader, no region, a region of another kind than
+/// the first or than the command takes, a vertex count other than the first
+/// region's, a region without a position (or a frame beyond `axes`),
+/// regions placed some by frame and some by stack position, and two
+/// regions on one page or frame.
 CVyrTrack VyrReadRoiTrack(const std::string& path, bool line, const SVyrStackAxes& axes);

@@ -396,7 +396,7 @@ TEST(VyrSampleTrack, RoiSetsThatAreNoTrackAreRefusedInOneLine) {
        "line",
        {AtPage(line, {2, 0, 0, 0}), AtPage(SVyrRoi::MakeLine("m", 1, 2, 3, 4), {0, 0, 0, 2})},
        "'m' lies on page 1 as 'l' does"},
-      {"a slice without axes", "line", {AtPage(line, {0, 0, 2, 1})}, "declares no hyperstack axes"},
+      {"a slice without axes", "line", {AtPage(line, {0, 0, 2, 1})}, "the image declares no axes to place it"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
