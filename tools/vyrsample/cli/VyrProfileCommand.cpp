@@ -34,6 +34,10 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   std::optional<CVyrTrack> track;
   if (!given.track.empty()) {
     const bool line = given.region.kind == VYR_REGION_LINE;
+    if (CVyrRoiFile::FormatFromName(given.track) == VYR_ROI_FORMAT_GEOJSON) {
+      throw CVyrToolError(given.track + ": GeoJSON holds no stack positions: key frames come from a CSV track, "
+                                        "a .roi file or a ROI set (.zip)");
+    }
     if (VyrIsRoiTrack(given.track)) {
       // A region's hyperstack position is placed through the image's axes.
       const int count = static_cast<int>(VyrLoadPageFormats(given.image).size());

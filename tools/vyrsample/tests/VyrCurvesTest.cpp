@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -397,17 +398,20 @@ TEST(VyrSampleTrack, RoiSetsThatAreNoTrackAreRefusedInOneLine) {
        {AtPage(line, {2, 0, 0, 0}), AtPage(SVyrRoi::MakeLine("m", 1, 2, 3, 4), {0, 0, 0, 2})},
        "'m' lies on page 1 as 'l' does"},
       {"a slice without axes", "line", {AtPage(line, {0, 0, 2, 1})}, "the image declares no axes to place it"},
+      {"GeoJSON", "line", {line}, "GeoJSON holds no stack positions"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteRois(out.File("track.zip"), c.rois);
-    const SVyrToolRun run = VyrRunTool({c.command, Image("drift.tif"), "--track", out.File("track.zip"), "--all-pages",
-                                        "--kymograph", out.File("k.tif")});
+    const std::string file = std::string(c.name) == "GeoJSON" ? "track.geojson" : "track.zip";
+    WriteRois(out.File(file), c.rois);
+    const SVyrToolRun run = VyrRunTool(
+        {c.command, Image("drift.tif"), "--track", out.File(file), "--all-pages", "--kymograph", out.File("k.tif")});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(out.List(), std::vector<std::string>{"track.zip"});
+    EXPECT_EQ(out.List(), std::vector<std::string>{file});
+    std::filesystem::remove(out.File(file));
   }
 }
 
