@@ -316,6 +316,100 @@ def test_kymograph_of_a_tiff_stack_equals_the_command_line_tools(vd, rng, tmp_pa
     assert np.array_equal(compute(lazy, scheduler, request), kymograph)
 
 
+# Regions that follow a track: the key frames, and each frame's region as
+# the test builds it (coordinates that move by whole and half pixels, so that
+# the interpolation is exact in binary and written out here).
+TRACK_CASES = {
+    # Key frames at 1 and 5 only: frame 0 holds frame 1's line, frame 6
+    # frame 5's; between them the line grows by a pixel a frame.
+    "line, held before and after": (
+        lambda image: vs.InclusiveLine(image, (0, 0), (1, 1)),
+        {1: [(2, 3), (18, 3)], 5: [(6, 3), (26, 9)]},
+        lambda frame, t: vs.InclusiveLine(frame, (2 + min(max(t, 1), 5) - 1, 3),
+                                          (18 + 2 * (min(max(t, 1), 5) - 1), 3 + 1.5 * (min(max(t, 1), 5) - 1))),
+        {},
+    ),
+    "spline": (
+        lambda image: vs.Path(image, [(0, 0), (1, 1)], spline=True),
+        np.array([[0, 2.5, 3, 12, 9.5, 20, 4, 26, 18], [6, 8.5, 3, 18, 9.5, 26, 4, 32, 18]]),
+        lambda frame, t: vs.Path(frame, [(2.5 + t, 3), (12 + t, 9.5), (20 + t, 4), (26 + t, 18)], spline=True),
+        {},
+    ),
+    "round join, a band": (
+        lambda image: vs.Path(image, [(0, 0), (1, 1)], join="round", join_width=5),
+        {0: [(4, 4), (20, 4), (20, 20)], 2: [(5, 4), (21, 4), (21, 20)], 6: [(5, 6), (21, 6), (21, 22)]},
+        lambda frame, t: vs.Path(frame, [(4 + min(t, 2) * 0.5, 4 + max(t - 2, 0) * 0.5),
+                                         (20 + min(t, 2) * 0.5, 4 + max(t - 2, 0) * 0.5),
+                                         (20 + min(t, 2) * 0.5, 20 + max(t - 2, 0) * 0.5)], join="round", join_width=5),
+        {"width": 5, "dtype": np.float64},
+    ),
+}
+
+
+@pytest.mark.parametrize("case", list(TRACK_CASES))
+def test_a_tracked_region_equals_the_frame_loop(vd, rng, case):
+    region, track, frame_region, options = TRACK_CASES[case]
+    pixels = rng.random((7, 30, 40), dtype=np.float32)
+    lazy = vd.extract(da.from_array(pixels, chunks=(3, 30, 40)), region(vs.Image(pixels[0])), track=track, **options)
+    rows = [frame_region(vs.Image(pixels[t]), t).extract(**options) for t in range(7)]
+    want = np.full((7, max(len(r) for r in rows)), np.nan, dtype=rows[0].dtype)
+    for t, row in enumerate(rows):
+        want[t, :len(row)] = row
+    assert (lazy.shape, lazy.dtype) == (want.shape, want.dtype)
+    assert np.array_equal(lazy.compute(scheduler="threads", num_workers=2), want, equal_nan=True)
+    if case.startswith("line"):
+        assert len(rows[0]) < len(rows[6])  # rows of other lengths, the shorter ones ending in NaN
+
+
+@pytest.mark.parametrize(
+    "command, region, track",
+    [
+        (["line"], lambda image: vs.InclusiveLine(image, (0, 0), (1, 1)), [[1, 2, 3, 18, 3], [3, 4.25, 5, 20, 9.5]]),
+        (["path", "--spline"], lambda image: vs.Path(image, [(0, 0), (1, 1)], spline=True),
+         [[0, 2.5, 3, 12, 9.5, 20, 4, 26, 18], [4, 6.5, 3.5, 16, 9.5, 24.75, 4, 30, 18]]),
+    ],
+    ids=["line", "spline"],
+)
+def test_a_tracked_kymograph_equals_the_command_line_tools(vd, rng, tmp_path, command, region, track):
+    tool = find_vyrsample()
+    pixels = rng.integers(0, 65535, (6, 30, 40), dtype=np.uint16, endpoint=True)
+    path = write_stack(tmp_path / "stack.tif", pixels)
+    (tmp_path / "track.csv").write_text("".join(",".join(map(str, row)) + "\n" for row in track))
+    out = tmp_path / "kymograph.tif"
+    run = subprocess.run(
+        [str(tool), command[0], path, *command[1:], "--track", str(tmp_path / "track.csv"), "--all-pages",
+         "--kymograph", str(out), "-o", os.devnull],
+        stderr=subprocess.PIPE, text=True, timeout=60,
+    )
+    assert run.returncode == 0, run.stderr
+    kymograph = tifffile.imread(out)
+    lazy = vd.extract(vd.read_stack(path, pages_per_chunk=4), region(vs.Image(pixels[0])), track=np.array(track))
+    assert np.array_equal(lazy.compute(), kymograph, equal_nan=True)
+
+
+def test_refused_tracks(vd):
+    stack = da.zeros((4, 20, 30), dtype=np.uint16, chunks=(2, 20, 30))
+    line = vs.InclusiveLine(vs.Image(np.zeros((20, 30), np.uint16)), (1, 1), (9, 9))
+    path = vs.Path(vs.Image(np.zeros((20, 30), np.uint16)), [(1, 1), (9, 9)], spline=True)
+    cases = [
+        (stack, line, {2: [(1, 1), (5, 5)], 1: [(1, 1), (5, 5), (6, 6)]}, ValueError, "one count wanted"),
+        (stack, line, [[2, 1, 1, 5, 5], [1, 1, 1, 5, 6]], ValueError, "frame 1 does not follow frame 2"),
+        (stack, line, [[0, 1, 1, 5, 5, 6, 6]], ValueError, "6 coordinates a key frame, 4 wanted"),
+        (stack, path, [[0, 1, 1]], ValueError, "2 coordinates a key frame"),
+        (stack, line, [[0.5, 1, 1, 5, 5]], ValueError, "frame 0.5 is not a frame number"),
+        (stack, line, [[0, 1, np.nan, 5, 5]], ValueError, "not a finite number"),
+        (stack, line, {}, ValueError, "no key frame"),
+        (stack, path, [[0, 1, 1, 5, 5, 9, 9], [2, 1, 1, 1, 1, 9, 9]], ValueError,
+         "frame 2: cannot sample this Path: two consecutive points"),
+        (stack[None], line, [[0, 1, 1, 5, 5]], ValueError, "one axis of frames"),
+        (stack, vs.Circle(vs.Image(np.zeros((20, 30), np.uint16)), (9, 9), (12, 9)), [[0, 1, 1, 5, 5]], TypeError,
+         "moves a line or a path, not a Circle"),
+    ]
+    for data, region, track, error, message in cases:
+        with pytest.raises(error, match=message):
+            vd.extract(data, region, track=track)
+
+
 def test_refused_arguments(vd, tmp_path):
     stack = da.zeros((4, 20, 30), dtype=np.uint16, chunks=(2, 20, 30))
     line = vs.Line(blank((20, 30)), (0, 0), (29, 19))

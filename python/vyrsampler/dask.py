@@ -40,6 +40,7 @@ importable on every worker, and for `read_stack` and `read_zarr` the file or
 store at the same path.
 """
 import collections
+import collections.abc
 import copy
 import importlib
 import itertools
@@ -64,7 +65,7 @@ except ImportError as error:  # pragma: no cover - depends on the machine
         "vyrsampler.dask needs dask (Debian: python3-dask): " + str(error)
     ) from error
 
-from . import Image, Region, Sampled
+from . import Image, InclusiveLine, Line, Path, Region, Sampled
 from ._docs import filled
 
 __all__ = ["extract", "profile_line", "read_stack", "read_zarr"]
@@ -256,8 +257,149 @@ class _RegionProfile:
                 tokenize(self.samples), pickle.dumps(self.state), tokenize(self.options))
 
 
+def _track_coords(track, frames, points):
+    """The track's coordinates on each of `frames` frames, (frames, points, 2)
+    float64: key frames as a mapping {frame: points} or a (K, 1 + 2 n) array
+    of rows frame, x0, y0, x1, y1, ...; linear between key frames, held
+    before the first and after the last. `points` is the count a region
+    needs (0: any count of two or more, the same in every key frame)."""
+    if isinstance(track, collections.abc.Mapping):
+        rows = []
+        for frame, coords in track.items():
+            flat = np.asarray(coords, dtype=np.float64).reshape(-1)
+            rows.append((frame, flat))
+        rows.sort(key=lambda row: row[0])
+        frames_given = [frame for frame, _ in rows]
+        sizes = {flat.size for _, flat in rows}
+        if len(sizes) > 1:
+            raise ValueError(f"extract: track: key frames of {sorted(sizes)} coordinates, one count wanted")
+        coords = np.stack([flat for _, flat in rows]) if rows else np.empty((0, 0))
+    else:
+        table = np.asarray(track, dtype=np.float64)
+        if table.ndim != 2 or table.shape[1] < 1:
+            raise ValueError(f"extract: track: an array of shape {table.shape}, (K, 1 + 2 n) wanted "
+                             "(rows frame, x0, y0, x1, y1, ...)")
+        frames_given = list(table[:, 0])
+        coords = table[:, 1:]
+    if len(frames_given) == 0:
+        raise ValueError("extract: track: no key frame")
+    for k, frame in enumerate(frames_given):
+        if isinstance(frame, (bool, np.bool_)) or not np.isfinite(frame) or frame != int(frame) or frame < 0:
+            raise ValueError(f"extract: track: frame {frame!r} is not a frame number (0, 1, 2, ...)")
+        if k > 0 and frame <= frames_given[k - 1]:
+            raise ValueError(f"extract: track: frame {int(frame)} does not follow frame {int(frames_given[k - 1])}: "
+                             "key frames go in increasing frame order")
+    count = coords.shape[1]
+    if count % 2 != 0 or count < 4 or (points and count != 2 * points):
+        wanted = f"{2 * points}" if points else "an even number of at least 4"
+        raise ValueError(f"extract: track: {count} coordinates a key frame, {wanted} wanted (x and y of each point)")
+    if not np.all(np.isfinite(coords)):
+        raise ValueError("extract: track: a coordinate that is not a finite number")
+    keys = [int(frame) for frame in frames_given]
+    out = np.empty((frames, count), dtype=np.float64)
+    for t in range(frames):
+        # As the command line tool's track: a key frame's own coordinates on
+        # its frame, before + (after - before) * u between two.
+        if t <= keys[0]:
+            out[t] = coords[0]
+            continue
+        if t >= keys[-1]:
+            out[t] = coords[-1]
+            continue
+        k = next(k for k in range(1, len(keys)) if t <= keys[k])
+        if t == keys[k]:
+            out[t] = coords[k]
+        else:
+            u = (t - keys[k - 1]) / (keys[k] - keys[k - 1])
+            out[t] = coords[k - 1] + (coords[k] - coords[k - 1]) * u
+    out = out.reshape(frames, count // 2, 2)
+    out.flags.writeable = False
+    return out
+
+
+class _TrackProfile:
+    """The region of each frame from a track, on that frame, extracted.
+
+    A line (Line or InclusiveLine) becomes an InclusiveLine through each
+    frame's two points; a path a Path through each frame's points with the
+    region's own spline and join options (its pickled state with the points
+    replaced).
+    """
+
+    def __init__(self, region, coords, options):
+        if isinstance(region, (Line, InclusiveLine)):
+            self.region_type, self.rest = InclusiveLine, ()
+        elif isinstance(region, Path):
+            self.region_type, self.rest = type(region), tuple(region.__getstate__()[2:])
+        else:
+            raise TypeError(f"extract: track= moves a line or a path, not a {type(region).__name__}")
+        self.coords = coords
+        self.options = dict(options)
+        self.out_shape = self.out_dtype = None
+
+    def region(self, frame, t):
+        region = self.region_type.__new__(self.region_type)
+        region.__setstate__((Image(frame), self.coords[t]) + self.rest)
+        return region
+
+    def __dask_tokenize__(self):
+        return (self.region_type.__qualname__, tokenize(self.coords), pickle.dumps(self.rest),
+                tokenize(self.options))
+
+
+def _apply_track(block, profile, block_info=None):
+    """Profiles the frames of one block, each along its own region, the rows
+    of shorter regions ending in NaN."""
+    start = block_info[0]["array-location"][0][0]
+    out = np.full((block.shape[0],) + profile.out_shape, np.nan, dtype=profile.out_dtype)
+    for i in range(block.shape[0]):
+        values = np.asarray(profile.region(block[i], start + i).extract(**profile.options))
+        if values.dtype != profile.out_dtype or values.shape[1:] != profile.out_shape[1:]:
+            raise ValueError(f"extract: frame {start + i}: a profile of shape {values.shape} and dtype {values.dtype}, "
+                             f"the others {profile.out_shape[1:]} after the samples and {profile.out_dtype}")
+        out[i, :values.shape[0]] = values
+    return out
+
+
+def _extract_track(stack, frame_ndim, region, track, options):
+    if stack.ndim != frame_ndim + 1:
+        raise ValueError(f"extract: track= needs one axis of frames before each frame, the stack has "
+                         f"{stack.ndim - frame_ndim}")
+    frames = stack.shape[0]
+    if math.isnan(frames):
+        raise ValueError("extract: track= needs the number of frames of the stack")
+    profile = _TrackProfile(region, None, options)
+    coords = _track_coords(track, frames, 2 if profile.region_type is InclusiveLine else 0)
+    profile.coords = coords
+    stack = _whole_frames(stack, frame_ndim)
+    zeros = np.zeros(stack.shape[1:], dtype=stack.dtype)
+    counts = []
+    for t in range(frames):
+        try:
+            counts.append(len(profile.region(zeros, t).samples()))
+        except ValueError as error:
+            raise ValueError(f"extract: track: frame {t}: {error}") from error
+    probe = np.asarray(profile.region(zeros, 0).extract(**profile.options))
+    width = max(counts, default=probe.shape[0])
+    profile.out_shape, profile.out_dtype = (width,) + probe.shape[1:], probe.dtype
+    if len(set(counts)) > 1 and not np.issubdtype(probe.dtype, np.floating):
+        raise ValueError(f"extract: track: the frames' regions have {min(counts)} to {max(counts)} samples, and "
+                         f"{probe.dtype} holds no NaN to end the shorter rows")
+    token = tokenize(stack.name, profile, frame_ndim)
+    return stack.map_blocks(
+        _apply_track,
+        profile,
+        name=f"vyrsampler-extract-track-{token}",
+        chunks=stack.chunks[:1] + tuple((n,) for n in profile.out_shape),
+        drop_axis=list(range(1, stack.ndim)),
+        new_axis=list(range(1, 1 + len(profile.out_shape))),
+        dtype=profile.out_dtype,
+        meta=np.empty((0,) * (1 + len(profile.out_shape)), dtype=profile.out_dtype),
+    )
+
+
 @filled
-def extract(stack, region, *, channels=False, **options):
+def extract(stack, region, *, channels=False, track=None, **options):
     """A region's profile through every frame of a stack, lazily.
 
     The region is defined once, on an image of its own (any image of the
@@ -275,6 +417,18 @@ def extract(stack, region, *, channels=False, **options):
         Defines the path; a region that cannot be sampled raises ValueError
         here.
     %(channels)s
+    track : mapping or array, optional
+        Key frames of a region that moves through a stack of one axis of
+        frames, (T, M, N) or (T, M, N, C): ``{frame: points}`` (points as
+        (x, y) pairs) or a (K, 1 + 2 n) array of rows ``frame, x0, y0, x1,
+        y1, ...``, frames whole numbers in increasing order. The points of
+        each frame run linearly from one key frame to the next and are held
+        before the first and after the last; the region of frame t is made
+        through them as the command line tool's ``--track`` makes it: a Line
+        or InclusiveLine gives an InclusiveLine (two points), a Path a Path
+        of the same spline and join options. The region given only tells the
+        kind and options. The result is as wide as the longest frame's
+        profile; shorter rows end in NaN.
     **options
         Passed to the region's ``extract`` (``interpolate=``, ``dtype=``, and
         whatever else it takes), which must give one array a frame.
@@ -287,6 +441,8 @@ def extract(stack, region, *, channels=False, **options):
         float64 stack), both known before anything is computed.
     """
     stack, frame_ndim = _as_stack(stack, channels, "extract")
+    if track is not None:
+        return _extract_track(stack, frame_ndim, region, track, options)
     per_frame = _RegionProfile(region, options)
     return _map_frames(stack, frame_ndim, per_frame, "extract")
 

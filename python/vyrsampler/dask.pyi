@@ -1,7 +1,7 @@
 """Type stubs of vyrsampler.dask."""
 
 import os
-from typing import Any, Callable, Sequence
+from typing import Any, Callable, Mapping, Sequence
 
 import dask.array as da
 import numpy.typing as npt
@@ -20,6 +20,13 @@ def profile_line(
     reduce_func: Callable[..., Any] | None = ...,
     channels: bool = False,
 ) -> da.Array: ...
-def extract(stack: da.Array | npt.ArrayLike, region: Any, *, channels: bool = False, **options: Any) -> da.Array: ...
+def extract(
+    stack: da.Array | npt.ArrayLike,
+    region: Any,
+    *,
+    channels: bool = False,
+    track: Mapping[int, npt.ArrayLike] | npt.ArrayLike | None = None,
+    **options: Any,
+) -> da.Array: ...
 def read_stack(path: str | os.PathLike[str], *, pages_per_chunk: int = 1, series: int = 0) -> da.Array: ...
 def read_zarr(path: str | os.PathLike[str], component: str | None = None) -> da.Array: ...

@@ -24,7 +24,8 @@ void CVyrCommandLine::AddCurveOptions(CLI::App* app, EVyrRegionKind kind, CLI::O
         ->excludes(spline);
   }
   CLI::Option* track = app->add_option("--track", m_Profile.track,
-                                       "CSV of key frames page,x0,y0,x1,y1,...: the region on each page, "
+                                       "CSV of key frames page,x0,y0,x1,y1,..., or an ImageJ .roi/.zip of "
+                                       "regions with stack positions: the region on each page, "
                                        "interpolated between them (in place of the coordinates)");
   track->needs(allPages);
   app->add_option("--track-regions", m_Profile.trackRegions,

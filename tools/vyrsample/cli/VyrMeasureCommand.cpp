@@ -10,6 +10,7 @@
 #include "VyrPathProfile.h"
 #include "VyrProfileStats.h"
 #include "VyrRoiProfiles.h"
+#include "VyrStackPages.h"
 #include "VyrToolCalibration.h"
 #include "VyrToolError.h"
 
@@ -265,14 +266,58 @@ private:
 
 void Report(const std::string& message) { std::fprintf(stderr, "vyrsample: %s\n", message.c_str()); }
 
-// The pages `roi` is measured on, of `pageCount`.
-std::vector<int> PagesOf(const SVyrRoi& roi, const SVyrMeasureRequest& request, int pageCount) {
+// The pages `roi` is measured on, of `pageCount` pages with `axes`; a
+// position the file does not hold is put in `problem`, with no pages.
+// A hyperstack position names its plane on a file with axes: an axis it
+// leaves at 0 is the first plane of that axis, or every plane with
+// --all-pages. Without axes only the stack position counts.
+std::vector<int> PagesOf(const SVyrRoi& roi, const SVyrMeasureRequest& request, int pageCount,
+                         const SVyrStackAxes& axes, std::string* problem) {
+  const auto beyond = [&](int page) {
+    *problem = "no page " + std::to_string(page) + " (the file has " + std::to_string(pageCount) + ")";
+    return std::vector<int>();
+  };
   if (request.page.has_value()) {
-    return {*request.page};
+    return *request.page < pageCount ? std::vector<int>{*request.page} : beyond(*request.page);
+  }
+  const SVyrRoiPosition& at = roi.position;
+  if (axes.HasAxes() && (at.channel > 0 || at.slice > 0 || at.frame > 0)) {
+    struct SAxis {
+      const char* name;
+      char axis;
+      int value;
+    };
+    const SAxis named[] = {{"channel", 'C', at.channel}, {"slice", 'Z', at.slice}, {"frame", 'T', at.frame}};
+    std::vector<int> planes[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      const int size = axes.GetSize(named[i].axis);
+      if (named[i].value > size) {
+        *problem = std::string(named[i].name) + " " + std::to_string(named[i].value) +
+                   " of its position is beyond the " + std::to_string(size) + " " + named[i].name +
+                   (size == 1 ? "" : "s") + " of the image's axes";
+        return {};
+      }
+      if (named[i].value > 0) {
+        planes[i].push_back(named[i].value - 1);
+      } else {
+        for (int v = 0; v < (request.allPages ? size : 1); ++v) {
+          planes[i].push_back(v);
+        }
+      }
+    }
+    std::vector<int> pages;
+    for (const int t : planes[2]) {
+      for (const int z : planes[1]) {
+        for (const int c : planes[0]) {
+          pages.push_back(axes.PageOf(c, z, t));
+        }
+      }
+    }
+    return pages;
   }
   const int stack = roi.position.stack;
   if (stack > 0) {
-    return {stack - 1};
+    return stack <= pageCount ? std::vector<int>{stack - 1} : beyond(stack - 1);
   }
   std::vector<int> pages;
   for (int p = 0; p < (request.allPages ? pageCount : 1); ++p) {
@@ -296,7 +341,10 @@ CLI::App* VyrAddMeasureCommand(CLI::App& parent, SVyrMeasureRequest* request, SV
               "name, one line each. Each region is read with its stroke width as --width\n"
               "unless --width is given. A region with a stack position is measured on that\n"
               "page (from 1 in the file, from 0 in the table); the others on page 0, or on\n"
-              "every page with --all-pages; --page N measures every region on page N.\n"
+              "every page with --all-pages; --page N measures every region on page N. On an\n"
+              "image with hyperstack axes, a region's channel, slice and frame name its\n"
+              "plane's page (an axis left at 0: its first plane, or all with --all-pages);\n"
+              "a position beyond the axes is reported for that region.\n"
               "\nThe CSV table has the columns image,page,roi,index,distance,x,y,<channels>,\n"
               "inside, one line per sample; --stats adds a table of statistics after a blank\n"
               "line (image,page,roi,unit,length,count,mean,sd,min,max,max_at). JSON holds\n"
@@ -454,19 +502,26 @@ int VyrRunMeasure(const SVyrMeasureRequest& request) {
       CVyrImage first = VyrLoadPage(image, 0, &pageCount);
       const SVyrCalibration stack = request.scale.pixels ? SVyrCalibration() : VyrLoadCalibration(image, true);
       const SVyrProfileScale scale = VyrResolveScale(request.scale, stack);
+      // Each region's pages, settled from the headers; a region whose
+      // position the image does not hold is reported once.
+      const SVyrStackAxes axes = VyrLoadAxes(image, pageCount);
+      std::vector<std::vector<int>> pagesOf(set.rois.size());
+      for (std::size_t r = 0; r < set.rois.size(); ++r) {
+        std::string problem;
+        if (usable[r]) {
+          pagesOf[r] = PagesOf(set.rois[r], request, pageCount, axes, &problem);
+        }
+        if (!problem.empty()) {
+          Report(image + ": " + set.rois[r].name + ": " + problem);
+          failed = true;
+        }
+      }
       for (int p = 0; p < pageCount; ++p) {
         std::vector<std::size_t> here;
         for (std::size_t r = 0; r < set.rois.size(); ++r) {
-          if (!usable[r]) {
-            continue;
-          }
-          for (const int q : PagesOf(set.rois[r], request, pageCount)) {
+          for (const int q : pagesOf[r]) {
             if (q == p) {
               here.push_back(r);
-            } else if (p == 0 && q >= pageCount) {
-              Report(image + ": " + set.rois[r].name + ": no page " + std::to_string(q) + " (the file has " +
-                     std::to_string(pageCount) + ")");
-              failed = true;
             }
           }
         }

@@ -33,7 +33,18 @@ int VyrRunProfile(const SVyrProfileRequest& given) {
   SVyrProfileRequest request = given;
   std::optional<CVyrTrack> track;
   if (!given.track.empty()) {
-    track = VyrReadTrack(given.track, given.region.kind == VYR_REGION_LINE ? std::size_t{4} : std::size_t{0});
+    const bool line = given.region.kind == VYR_REGION_LINE;
+    if (CVyrRoiFile::FormatFromName(given.track) == VYR_ROI_FORMAT_GEOJSON) {
+      throw CVyrToolError(given.track + ": GeoJSON holds no stack positions: key frames come from a CSV track, "
+                                        "a .roi file or a ROI set (.zip)");
+    }
+    if (VyrIsRoiTrack(given.track)) {
+      // A region's hyperstack position is placed through the image's axes.
+      const int count = static_cast<int>(VyrLoadPageFormats(given.image).size());
+      track = VyrReadRoiTrack(given.track, line, VyrLoadAxes(given.image, count));
+    } else {
+      track = VyrReadTrack(given.track, line ? std::size_t{4} : std::size_t{0});
+    }
     request.vertices = track->At(given.page);
     request.inclusive = given.region.kind == VYR_REGION_LINE;
   }

@@ -6,10 +6,12 @@
 #include "VyrToolRunner.h"
 
 #include <vyr/VyrImageFile.h>
+#include <vyr/VyrRoiFile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -302,6 +304,115 @@ TEST(VyrSampleTrack, HoldsTheRegionBeforeTheFirstKeyFrameAndAfterTheLast) {
   ASSERT_EQ(kymo.GetWidth(), 18); // ceil(hypot(16, 6) + 1)
   EXPECT_TRUE(std::isnan(kymo.GetValue(17, 0)));
   EXPECT_FALSE(std::isnan(kymo.GetValue(17, 3)));
+}
+
+SVyrRoi AtPage(SVyrRoi roi, SVyrRoiPosition position) {
+  roi.position = position;
+  return roi;
+}
+
+void WriteRois(const std::string& path, const std::vector<SVyrRoi>& rois) {
+  CVyrRoiFile file;
+  ASSERT_TRUE(file.Write(path, rois)) << file.GetError();
+}
+
+// A ROI set as key frames gives the kymograph of the same track in CSV, bit
+// for bit: the regions are placed by their positions (a stack position, or a
+// frame on a file without axes), whatever their order in the set.
+TEST(VyrSampleTrack, RoiSetKeyFramesEqualTheCsvTrack) {
+  const CVyrTempDir out;
+  struct SCase {
+    const char* name;
+    const char* command;
+    std::string csv;
+    std::vector<SVyrRoi> rois;
+  };
+  const SCase cases[] = {
+      {"line",
+       "line",
+       "0,2,3,18,3\n4,6,3,22,3\n",
+       {AtPage(SVyrRoi::MakeLine("end", 6, 3, 22, 3), {0, 0, 0, 5}),
+        AtPage(SVyrRoi::MakeLine("start", 2, 3, 18, 3), {1, 0, 0, 0})}},
+      {"path",
+       "path",
+       "1,3.5,3,19.5,3,19.5,15\n3,5.5,3,21.5,3,21.5,15\n",
+       {AtPage(SVyrRoi::MakePolyline("a", {{3.5, 3}, {19.5, 3}, {19.5, 15}}), {2, 0, 0, 0}),
+        AtPage(SVyrRoi::MakePolyline("b", {{5.5, 3}, {21.5, 3}, {21.5, 15}}), {4, 0, 0, 0})}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(out.File("track.csv"), c.csv);
+    WriteRois(out.File("track.zip"), c.rois);
+    for (const char* track : {"track.csv", "track.zip"}) {
+      const SVyrToolRun run =
+          VyrRunTool({c.command, Image("drift.tif"), "--track", out.File(track), "--all-pages", "--kymograph",
+                      out.File(std::string(track) + ".tif"), "-o", out.File("t.csv")});
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const std::vector<CVyrImage> csv = ReadPages(out.File("track.csv.tif"));
+    const std::vector<CVyrImage> rois = ReadPages(out.File("track.zip.tif"));
+    ASSERT_EQ(rois.size(), 1u);
+    ASSERT_EQ(csv.size(), 1u);
+    ASSERT_EQ(rois[0].GetHeight(), 5);
+    ASSERT_EQ(rois[0].GetWidth(), csv[0].GetWidth());
+    for (int p = 0; p < 5; ++p) {
+      for (int i = 0; i < rois[0].GetWidth(); ++i) {
+        ASSERT_EQ(rois[0].GetValue(i, p), csv[0].GetValue(i, p)) << "page " << p << ", sample " << i;
+        if (std::string(c.name) == "line") {
+          ASSERT_EQ(rois[0].GetValue(i, p), rois[0].GetValue(i, 0)) << "page " << p << ", sample " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(VyrSampleTrack, RoiSetsThatAreNoTrackAreRefusedInOneLine) {
+  const CVyrTempDir out;
+  const SVyrRoi line = SVyrRoi::MakeLine("l", 2, 3, 18, 3);
+  const SVyrRoi path = SVyrRoi::MakePolyline("p", {{2, 3}, {18, 3}, {18, 9}});
+  const SVyrRoi longer = SVyrRoi::MakePolyline("q", {{2, 3}, {18, 3}, {18, 9}, {20, 9}});
+  SVyrRoi freehand = SVyrRoi::MakePolyline("f", {{1, 2}, {5, 6}, {7, 8}});
+  freehand.kind = VYR_ROI_FREELINE;
+  struct SCase {
+    const char* name;
+    const char* command;
+    std::vector<SVyrRoi> rois;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"mixed kinds",
+       "path",
+       {AtPage(path, {1, 0, 0, 0}), AtPage(freehand, {2, 0, 0, 0})},
+       "'f' is a freehand line, the first region a segmented line: key frames of one kind"},
+      {"a line on the path command", "path", {AtPage(line, {1, 0, 0, 0})}, "'l' is a line: the path command's"},
+      {"vertex counts",
+       "path",
+       {AtPage(path, {1, 0, 0, 0}), AtPage(longer, {3, 0, 0, 0})},
+       "'q' has 4 vertices, the first region 3"},
+      {"no position",
+       "line",
+       {AtPage(line, {1, 0, 0, 0}), SVyrRoi::MakeLine("free", 1, 2, 3, 4)},
+       "'free' has no position in the stack"},
+      {"one page twice",
+       "line",
+       {AtPage(line, {2, 0, 0, 0}), AtPage(SVyrRoi::MakeLine("m", 1, 2, 3, 4), {0, 0, 0, 2})},
+       "'m' lies on page 1 as 'l' does"},
+      {"a slice without axes", "line", {AtPage(line, {0, 0, 2, 1})}, "the image declares no axes to place it"},
+      {"GeoJSON", "line", {line}, "GeoJSON holds no stack positions"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) == "GeoJSON" ? "track.geojson" : "track.zip";
+    WriteRois(out.File(file), c.rois);
+    const SVyrToolRun run = VyrRunTool(
+        {c.command, Image("drift.tif"), "--track", out.File(file), "--all-pages", "--kymograph", out.File("k.tif")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(out.List(), std::vector<std::string>{file});
+    std::filesystem::remove(out.File(file));
+  }
 }
 
 struct SBadCase {

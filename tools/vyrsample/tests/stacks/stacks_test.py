@@ -125,6 +125,83 @@ def test_planes_beyond_the_axes_and_files_without_them_are_refused(stack, tmp_pa
     assert not (tmp_path / "k.tif").exists()
 
 
+def test_measure_reads_each_roi_on_its_planes_page(tmp_path):
+    imagej = pytest.importorskip("vyrsampler.imagej")
+    path = tmp_path / "hyper.tif"
+    data = hyperstack()
+    write_imagej(path, data)
+    plain = tmp_path / "plain.tif"
+    tifffile.imwrite(plain, data.reshape(-1, H, W)[:6], photometric="minisblack", metadata=None)
+
+    def line(name, position):
+        return imagej.Roi(name, "line", [(0.0, 2.0), (W - 1.0, 2.0)], position=position)
+
+    rois = tmp_path / "set.zip"
+    # position: (stack, channel, slice, frame), 1-based, 0 where not set.
+    imagej.write_rois(rois, [line("plane", (0, 2, 3, 1)), line("frame", (0, 0, 0, 3)), line("beyond", (0, 1, 1, T + 1)),
+                             line("stack", (5, 0, 0, 0))])
+
+    def measured(image, *options, code=1):
+        done = run("measure", image, "--rois", rois, "--nearest", *options, code=code)
+        rows = {}
+        for row in csv.DictReader(io.StringIO(done.stdout)):
+            rows.setdefault((row["roi"], int(row["page"])), []).append(float(row["value"]))
+        return rows, done.stderr.splitlines()
+
+    def page(c, z, t):
+        return c + C * (z + Z * t)
+
+    rows, err = measured(path)
+    assert rows == {("plane", page(1, 2, 0)): data[0, 2, 1, 2].tolist(),
+                    ("frame", page(0, 0, 2)): data[2, 0, 0, 2].tolist(),
+                    ("stack", 4): data.reshape(-1, H, W)[4, 2].tolist()}
+    assert err == [f"vyrsample: {path}: beyond: frame {T + 1} of its position is beyond the {T} frames of the image's axes"]
+    # An axis the position leaves at 0 runs over all its planes with --all-pages.
+    rows, _ = measured(path, "--all-pages")
+    frame = sorted(p for roi, p in rows if roi == "frame")
+    assert frame == sorted(page(c, z, 2) for c in range(C) for z in range(Z))
+    assert rows[("plane", page(1, 2, 0))] == data[0, 2, 1, 2].tolist()
+    # Without axes only the stack position counts, as for any plain stack.
+    rows, err = measured(plain, code=0)
+    assert sorted(rows) == [("beyond", 0), ("frame", 0), ("plane", 0), ("stack", 4)]
+    assert rows[("plane", 0)] == data[0, 0, 0, 2].tolist()
+    assert rows[("stack", 4)] == data.reshape(-1, H, W)[4, 2].tolist()
+    assert err == []
+
+
+def test_a_roi_track_on_a_hyperstack_keys_frames(tmp_path):
+    # Key frames at frames 1 and 3 (from 1): every page of frame t, whatever
+    # its channel and slice, is read along frame t's line.
+    imagej = pytest.importorskip("vyrsampler.imagej")
+    path = tmp_path / "hyper.tif"
+    write_imagej(path, hyperstack())
+
+    def line(name, x0, x1, position):
+        return imagej.Roi(name, "line", [(x0, 1.0), (x1, 4.0)], position=position)
+
+    rois = tmp_path / "track.zip"
+    imagej.write_rois(rois, [line("late", 3.0, 8.0, (0, 2, 1, 3)), line("early", 1.0, 6.0, (0, 0, 0, 1))])
+    regions = tmp_path / "regions.csv"
+    run("line", path, "--track", rois, "--all-pages", "--kymograph", tmp_path / "k.tif", "--track-regions", regions,
+        "-o", os.devnull)
+    x0 = {0: "1", 1: "2", 2: "3"}
+    x1 = {0: "6", 1: "7", 2: "8"}
+    # Pages in CZT order: page c + C (z + Z t).
+    want = [f"{c + C * (z + Z * t)},{x0[t]},1,{x1[t]},4" for t in range(T) for z in range(Z) for c in range(C)]
+    assert regions.read_text().splitlines() == ["page,x0,y0,x1,y1", *want]
+    # Regions placed some by frame, some by stack position, and a frame beyond the axes.
+    cases = [
+        ([line("a", 1.0, 6.0, (0, 0, 0, 1)), line("b", 2.0, 6.0, (4, 0, 0, 0))], "placed one way wanted"),
+        ([line("a", 1.0, 6.0, (0, 0, 0, T + 1))], f"'a' frame {T + 1} of its position is beyond the {T} frames"),
+        ([line("a", 1.0, 6.0, (0, 1, 1, 2)), line("b", 2.0, 6.0, (0, 2, 1, 2))], "'b' lies on frame 1 as 'a' does"),
+    ]
+    for set_, message in cases:
+        imagej.write_rois(rois, set_)
+        err = run("line", path, "--track", rois, "--all-pages", "--kymograph", tmp_path / "k2.tif", code=1).stderr
+        assert message in err and len(err.splitlines()) == 1, err
+    assert not (tmp_path / "k2.tif").exists()
+
+
 def plain_stack(pages, height=5, width=7):
     return np.stack([(np.arange(height * width, dtype=np.uint16).reshape(height, width) + 100 * p)
                      for p in range(pages)])
