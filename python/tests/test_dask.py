@@ -1,12 +1,10 @@
 """vyrsampler.dask: lazy profiles of stacks, equal to profiling frame by frame."""
 import doctest
 import gc
-import importlib
 import logging
 import os
 import pathlib
 import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -25,23 +23,6 @@ pytestmark = [
 ]
 
 TIMEOUT = 120  # seconds for one computation on the cluster
-
-
-@pytest.fixture(scope="module")
-def vd():
-    """The module vyrsampler.dask, imported for these tests only.
-
-    Importing a submodule makes it an attribute of the package; the package
-    is left as the other tests found it, since they compare its namespace
-    with the stubs.
-    """
-    had = "vyrsampler.dask" in sys.modules
-    module = importlib.import_module("vyrsampler.dask")
-    yield module
-    if not had:
-        sys.modules.pop("vyrsampler.dask", None)
-        if getattr(vs, "dask", None) is module:
-            del vs.dask
 
 
 @pytest.fixture(scope="module")

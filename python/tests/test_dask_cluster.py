@@ -4,7 +4,6 @@ Everything listens on 127.0.0.1 only. Every process started here is killed
 when its test ends, passed or failed; the scheduler also stops by itself
 when idle, and a worker when it has lost its scheduler.
 """
-import importlib
 import json
 import os
 import pathlib
@@ -28,18 +27,6 @@ pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:Depre
 STARTUP = 30  # seconds for the scheduler and the workers to come up
 TIMEOUT = 30  # seconds for one computation
 DELAY = 0.05  # seconds each chunk of the slow stack waits before it is profiled
-
-
-@pytest.fixture(scope="module")
-def vd():
-    """vyrsampler.dask, imported for these tests only (the package's namespace is compared with its stubs)."""
-    had = "vyrsampler.dask" in sys.modules
-    module = importlib.import_module("vyrsampler.dask")
-    yield module
-    if not had:
-        sys.modules.pop("vyrsampler.dask", None)
-        if getattr(vs, "dask", None) is module:
-            del vs.dask
 
 
 class Cluster:

@@ -1,6 +1,4 @@
 """Hyperstacks in Python: read_stack keeps their axes, read_calibration gives their spacing."""
-import importlib
-import sys
 
 import numpy as np
 import pytest
@@ -10,18 +8,6 @@ import vyrsampler as vs
 pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 tifffile = pytest.importorskip("tifffile", reason="read_stack needs tifffile (Debian: python3-tifffile)")
 pytest.importorskip("zarr", reason="read_stack needs zarr (Debian: python3-zarr)")
-
-
-@pytest.fixture(scope="module")
-def vd():
-    """vyrsampler.dask, imported for these tests only (the package's namespace is compared with its stubs)."""
-    had = "vyrsampler.dask" in sys.modules
-    module = importlib.import_module("vyrsampler.dask")
-    yield module
-    if not had:
-        sys.modules.pop("vyrsampler.dask", None)
-        if getattr(vs, "dask", None) is module:
-            del vs.dask
 
 
 SHAPE = (3, 4, 2, 20, 30)  # T, Z, C, Y, X

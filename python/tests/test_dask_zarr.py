@@ -1,9 +1,7 @@
 """vyrsampler.dask.read_zarr: Zarr v2 arrays and OME-Zarr images, read lazily and checked."""
-import importlib
 import json
 import os
 import pickle
-import sys
 
 import numpy as np
 import pytest
@@ -13,18 +11,6 @@ import vyrsampler as vs
 da = pytest.importorskip("dask.array", reason="vyrsampler.dask needs dask (Debian: python3-dask)")
 zarr = pytest.importorskip("zarr", reason="read_zarr needs zarr (Debian: python3-zarr)")
 numcodecs = pytest.importorskip("numcodecs", reason="zarr needs numcodecs (Debian: python3-numcodecs)")
-
-
-@pytest.fixture(scope="module")
-def vd():
-    """vyrsampler.dask, imported for these tests only (the package's namespace is compared with its stubs)."""
-    had = "vyrsampler.dask" in sys.modules
-    module = importlib.import_module("vyrsampler.dask")
-    yield module
-    if not had:
-        sys.modules.pop("vyrsampler.dask", None)
-        if getattr(vs, "dask", None) is module:
-            del vs.dask
 
 
 def write_array(path, pixels, chunks, **options):
