@@ -322,13 +322,7 @@ py::object ProfileLine(const py::object& imageObject, double x0, double y0, doub
   CVyrPyImage& image = ImageOf(imageObject, holder);
   image.CheckArray(false, "cannot profile this ", "image");
   const EOut out = OutOf(dtype);
-  SVyrProfileOptions options;
-  options.width = width;
-  options.reduce = reduce;
-  options.order = order;
-  options.mode = mode;
-  options.cval = cval;
-  options.tapType = tap;
+  const SVyrProfileOptions options{width, reduce, order, mode, cval, tap};
   CVyrProfilePath path;
   const CVyrProfilePath::ERR_TYPE pathErr =
       normal ? path.SetLine(x0, y0, x1, y1, length, *normal) : path.SetLine(x0, y0, x1, y1);

@@ -30,13 +30,7 @@ py::array ProfileVolume(const py::array& volume, const std::array<double, 3>& st
   if (viewErr != CVyrVolume::ERR_NONE) {
     throw py::value_error(std::string("cannot profile this volume: ") + CVyrVolume::Describe(viewErr));
   }
-  SVyrProfileOptions options;
-  options.width = width;
-  options.reduce = reduce;
-  options.order = order;
-  options.mode = mode;
-  options.cval = cval;
-  options.tapType = tap;
+  const SVyrProfileOptions options{width, reduce, order, mode, cval, tap};
   CVyrVolumeProfileValues values;
   CVyrVolumeProfiler::ERR_TYPE err = CVyrVolumeProfiler::ERR_NONE;
   {
