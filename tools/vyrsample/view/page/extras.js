@@ -73,15 +73,7 @@
     fetch(window.vyrView.url('/api/kymograph.tif'))
       .then(async (res) => {
         if (!res.ok) throw new Error((await res.text()).trim());
-        const disposition = res.headers.get('Content-Disposition') || '';
-        const name = (/filename="([^"]+)"/.exec(disposition) || [])[1] || 'kymograph.tif';
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(await res.blob());
-        link.download = name;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+        window.vyrView.saveBlob(await res.blob(), window.vyrView.replyName(res, 'kymograph.tif'));
       })
       .catch((err) => window.vyrView.setStatus(err.message, true));
   });

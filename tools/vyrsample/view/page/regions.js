@@ -284,22 +284,14 @@
     return fetch(window.vyrView.url('/api/rois/save'), { method: 'POST', body: post([...rois, ['format', format]]) })
       .then(async (res) => {
         if (!res.ok) throw new Error((await res.text()).trim());
-        const disposition = res.headers.get('Content-Disposition') || '';
-        const name = (/filename="([^"]+)"/.exec(disposition) || [])[1] || 'rois.' + format;
-        return { name, blob: await res.blob() };
+        return { name: window.vyrView.replyName(res, 'rois.' + format), blob: await res.blob() };
       });
   }
 
   $('saveRois').addEventListener('click', () => {
     saveBytes($('roiFormat').value)
       .then(({ name, blob }) => {
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(blob);
-        link.download = name;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+        window.vyrView.saveBlob(blob, name);
         window.vyrView.setStatus('saved ' + name, false);
       })
       .catch((err) => window.vyrView.setStatus(err.message, true));

@@ -232,6 +232,24 @@
     $('stats').textContent = lines.join('\n');
   }
 
+  // The file name the server gives a reply (its Content-Disposition), else
+  // `fallback`.
+  function replyName(res, fallback) {
+    const disposition = res.headers.get('Content-Disposition') || '';
+    return (/filename="([^"]+)"/.exec(disposition) || [])[1] || fallback;
+  }
+
+  // Hands `blob` to the browser as a downloaded file named `name`.
+  function saveBlob(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
   function download(what) {
     if (!complete()) {
       setStatus('place the region first', true);
@@ -243,15 +261,7 @@
           setStatus((await res.text()).trim(), true);
           return;
         }
-        const disposition = res.headers.get('Content-Disposition') || '';
-        const name = (/filename="([^"]+)"/.exec(disposition) || [])[1] || what;
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(await res.blob());
-        link.download = name;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+        saveBlob(await res.blob(), replyName(res, what));
       })
       .catch((err) => setStatus('download failed: ' + err, true));
   }
@@ -856,6 +866,8 @@
     params: () => (complete() ? profileParams() : null),
     setStatus,
     copyText,
+    replyName,
+    saveBlob,
     region: () => ({ kind: state.tool, points: state.points.map((p) => p.slice()) }),
     // Shows a region of `kind` through `points` (integers) and asks its profile.
     setRegion(kind, points) {
